@@ -36,16 +36,34 @@ void* countedAllocation (std::size_t size)
     if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
 
-    throw std::bad_alloc();
+    throw std::bad_alloc ();
 }
 } // namespace
 
-void* operator new (std::size_t size) { return countedAllocation (size); }
-void* operator new[] (std::size_t size) { return countedAllocation (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+void* operator new (std::size_t size)
+{
+    return countedAllocation (size);
+}
+void* operator new[] (std::size_t size)
+{
+    return countedAllocation (size);
+}
+void operator delete (void* p) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p) noexcept
+{
+    std::free (p);
+}
+void operator delete (void* p, std::size_t) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p, std::size_t) noexcept
+{
+    std::free (p);
+}
 
 namespace
 {
@@ -58,12 +76,13 @@ constexpr int defaultBlock = 512;
 void setRealtimeCounter (benchmark::State& state, int samplesPerIteration)
 {
     state.counters["x_realtime"] = benchmark::Counter (
-        (double) samplesPerIteration / sampleRate * (double) state.iterations(), benchmark::Counter::kIsRate);
+        (double) samplesPerIteration / sampleRate * (double) state.iterations (), benchmark::Counter::kIsRate);
 }
 
 struct Organ
 {
-    explicit Organ (int blockSize, Tap tap = Tap::output) : processor (std::make_unique<Processor>())
+    explicit Organ (int blockSize, Tap tap = Tap::output)
+        : processor (std::make_unique<Processor> ())
     {
         processor->setOutputTap (tap);
         processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
@@ -77,12 +96,12 @@ struct Organ
     }
 
     // All drawbars out, percussion, C3 on both manuals, fast speaker, half reverb.
-    void everythingOn()
+    void everythingOn ()
     {
         for (int k = 0; k < quarbell::numDrawbars; ++k)
         {
-            set (("drawbar" + juce::String (k)).toRawUTF8(), 0.0f);
-            set (("lowdrawbar" + juce::String (k)).toRawUTF8(), 0.0f);
+            set (("drawbar" + juce::String (k)).toRawUTF8 (), 0.0f);
+            set (("lowdrawbar" + juce::String (k)).toRawUTF8 (), 0.0f);
         }
 
         set ("percussion", 1.0f);
@@ -127,7 +146,7 @@ void runChain (benchmark::State& state, Organ& organ, int blockSize)
     {
         organ.processor->processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        benchmark::ClobberMemory();
+        benchmark::ClobberMemory ();
     }
 
     setRealtimeCounter (state, blockSize);
@@ -137,7 +156,7 @@ void runChain (benchmark::State& state, Organ& organ, int blockSize)
 void BM_EverythingOn (benchmark::State& state)
 {
     Organ organ (defaultBlock);
-    organ.everythingOn();
+    organ.everythingOn ();
     organ.holdKeys ((int) state.range (0), 4, defaultBlock);
     runChain (state, organ, defaultBlock);
 }
@@ -157,7 +176,7 @@ void BM_EverythingOnBlock (benchmark::State& state)
 {
     const int blockSize = (int) state.range (0);
     Organ organ (blockSize);
-    organ.everythingOn();
+    organ.everythingOn ();
     organ.holdKeys (10, 4, blockSize);
     runChain (state, organ, blockSize);
 }
@@ -168,7 +187,7 @@ BENCHMARK (BM_EverythingOnBlock)->ArgName ("block")->Arg (32)->Arg (128)->Arg (5
 void BM_EverythingOnTap (benchmark::State& state)
 {
     Organ organ (defaultBlock, (Tap) state.range (0));
-    organ.everythingOn();
+    organ.everythingOn ();
     organ.holdKeys (10, 4, defaultBlock);
     runChain (state, organ, defaultBlock);
 }
@@ -218,7 +237,7 @@ void BM_StageGenerator (benchmark::State& state)
     for (int k = 0; k < quarbell::numDrawbars; ++k)
         settings.upperGain[k] = settings.lowerGain[k] = quarbell::ToneGenerator::drawbarGain (0.0f);
 
-    settings.releaseStep = generator.releaseStep();
+    settings.releaseStep = generator.releaseStep ();
     settings.keyClickStep = generator.keyClickStep (1.0f);
     settings.percDecayFactor = 1.0f;
     settings.percDrawbar = 3;
@@ -228,13 +247,13 @@ void BM_StageGenerator (benchmark::State& state)
     juce::ScopedNoDenormals noDenormals;
 
     for (int i = 0; i < 200; ++i)
-        generator.render (upper.data(), lower.data(), defaultBlock, settings);
+        generator.render (upper.data (), lower.data (), defaultBlock, settings);
 
     for (auto _ : state)
     {
-        generator.render (upper.data(), lower.data(), defaultBlock, settings);
-        benchmark::DoNotOptimize (upper.data());
-        benchmark::ClobberMemory();
+        generator.render (upper.data (), lower.data (), defaultBlock, settings);
+        benchmark::DoNotOptimize (upper.data ());
+        benchmark::ClobberMemory ();
     }
 
     setRealtimeCounter (state, defaultBlock);
@@ -252,12 +271,12 @@ void BM_StageScanner (benchmark::State& state)
 
     for (auto _ : state)
     {
-        std::copy (source.begin(), source.end(), upper.begin());
-        std::copy (source.begin(), source.end(), lower.begin());
-        upperScanner.Apply ({ upper.data(), defaultBlock, (int) sampleRate }, setting.mix, setting.depth, sampleRate);
-        lowerScanner.Apply ({ lower.data(), defaultBlock, (int) sampleRate }, setting.mix, setting.depth, sampleRate);
-        benchmark::DoNotOptimize (upper.data());
-        benchmark::ClobberMemory();
+        std::copy (source.begin (), source.end (), upper.begin ());
+        std::copy (source.begin (), source.end (), lower.begin ());
+        upperScanner.Apply ({ upper.data (), defaultBlock, (int) sampleRate }, setting.mix, setting.depth, sampleRate);
+        lowerScanner.Apply ({ lower.data (), defaultBlock, (int) sampleRate }, setting.mix, setting.depth, sampleRate);
+        benchmark::DoNotOptimize (upper.data ());
+        benchmark::ClobberMemory ();
     }
 
     setRealtimeCounter (state, defaultBlock);
@@ -269,7 +288,7 @@ void BM_StagePreampDrive (benchmark::State& state)
 {
     quarbell::PreampDrive drive;
     drive.prepare (quarbell::filterSet (quarbell::FilterFamily::preamp, (int) sampleRate),
-                   quarbell::filterSet (quarbell::FilterFamily::lowCut, (int) sampleRate));
+        quarbell::filterSet (quarbell::FilterFamily::lowCut, (int) sampleRate));
     const auto source = testSignal (defaultBlock, 130.8);
     std::vector<float> upper (source), lower (source);
     const float leslieGain = (float) state.range (0) / 100.0f;
@@ -277,11 +296,11 @@ void BM_StagePreampDrive (benchmark::State& state)
 
     for (auto _ : state)
     {
-        std::copy (source.begin(), source.end(), upper.begin());
-        drive.process ({ upper.data(), defaultBlock, (int) sampleRate }, { lower.data(), defaultBlock, (int) sampleRate },
-                       leslieGain);
-        benchmark::DoNotOptimize (upper.data());
-        benchmark::ClobberMemory();
+        std::copy (source.begin (), source.end (), upper.begin ());
+        drive.process ({ upper.data (), defaultBlock, (int) sampleRate },
+            { lower.data (), defaultBlock, (int) sampleRate }, leslieGain);
+        benchmark::DoNotOptimize (upper.data ());
+        benchmark::ClobberMemory ();
     }
 
     setRealtimeCounter (state, defaultBlock);
@@ -291,17 +310,17 @@ BENCHMARK (BM_StagePreampDrive)->ArgName ("gain_percent")->Arg (1)->Arg (80);
 // Reverb at the default size, mix 0.5.
 void BM_StageReverb (benchmark::State& state)
 {
-    auto reverb = std::make_unique<quarbell::Reverb>();
+    auto reverb = std::make_unique<quarbell::Reverb> ();
     const auto source = testSignal (defaultBlock, 196.0);
     std::vector<float> x (source);
     juce::ScopedNoDenormals noDenormals;
 
     for (auto _ : state)
     {
-        std::copy (source.begin(), source.end(), x.begin());
-        reverb->process (x.data(), defaultBlock, (int) sampleRate, 25.0f, 0.5f, 0.7f);
-        benchmark::DoNotOptimize (x.data());
-        benchmark::ClobberMemory();
+        std::copy (source.begin (), source.end (), x.begin ());
+        reverb->process (x.data (), defaultBlock, (int) sampleRate, 25.0f, 0.5f, 0.7f);
+        benchmark::DoNotOptimize (x.data ());
+        benchmark::ClobberMemory ();
     }
 
     setRealtimeCounter (state, defaultBlock);
@@ -311,11 +330,11 @@ BENCHMARK (BM_StageReverb);
 // Rotary speaker, fast (argument 1) or slow (0), or bypassed (2).
 void BM_StageRotary (benchmark::State& state)
 {
-    auto rotary = std::make_unique<quarbell::RotarySpeaker>();
+    auto rotary = std::make_unique<quarbell::RotarySpeaker> ();
     const int rate = (int) sampleRate;
     rotary->prepare (quarbell::filterSet (quarbell::FilterFamily::horn, rate),
-                     quarbell::filterSet (quarbell::FilterFamily::hornHighPass, rate),
-                     quarbell::filterSet (quarbell::FilterFamily::bass, rate));
+        quarbell::filterSet (quarbell::FilterFamily::hornHighPass, rate),
+        quarbell::filterSet (quarbell::FilterFamily::bass, rate));
     const auto source = testSignal (defaultBlock, 392.0);
     std::vector<float> left (source), right (source);
     const bool on = state.range (0) != 2;
@@ -324,10 +343,10 @@ void BM_StageRotary (benchmark::State& state)
 
     for (auto _ : state)
     {
-        std::copy (source.begin(), source.end(), left.begin());
-        rotary->process (left.data(), right.data(), defaultBlock, rate, on, fast, 0.4f);
-        benchmark::DoNotOptimize (left.data());
-        benchmark::ClobberMemory();
+        std::copy (source.begin (), source.end (), left.begin ());
+        rotary->process (left.data (), right.data (), defaultBlock, rate, on, fast, 0.4f);
+        benchmark::DoNotOptimize (left.data ());
+        benchmark::ClobberMemory ();
     }
 
     setRealtimeCounter (state, defaultBlock);
@@ -346,10 +365,10 @@ void BM_StageFilter (benchmark::State& state)
 
     for (auto _ : state)
     {
-        std::copy (source.begin(), source.end(), x.begin());
-        sos.SosApply ({ x.data(), defaultBlock, (int) sampleRate });
-        benchmark::DoNotOptimize (x.data());
-        benchmark::ClobberMemory();
+        std::copy (source.begin (), source.end (), x.begin ());
+        sos.SosApply ({ x.data (), defaultBlock, (int) sampleRate });
+        benchmark::DoNotOptimize (x.data ());
+        benchmark::ClobberMemory ();
     }
 
     setRealtimeCounter (state, defaultBlock);
@@ -358,7 +377,7 @@ BENCHMARK (BM_StageFilter)->ArgName ("family")->Arg (0)->Arg (2)->Arg (4);
 
 // ---- Memory -----------------------------------------------------------------
 
-void reportMemory()
+void reportMemory ()
 {
     // Build the shared tables first, so they are not counted as the instance's.
     size_t tonewheelBytes = 0;
@@ -371,41 +390,40 @@ void reportMemory()
 
     size_t filterBytes = 0;
     const quarbell::FilterFamily families[] { quarbell::FilterFamily::preamp, quarbell::FilterFamily::lowCut,
-                                              quarbell::FilterFamily::horn, quarbell::FilterFamily::hornHighPass,
-                                              quarbell::FilterFamily::bass };
+        quarbell::FilterFamily::horn, quarbell::FilterFamily::hornHighPass, quarbell::FilterFamily::bass };
 
     for (int rate : quarbell::filterRates)
         for (auto family : families)
             filterBytes += sizeof (float) * (size_t) (7 * quarbell::filterSet (family, rate).sectionCount + 1);
 
     const size_t driveBytes = sizeof (float) * (size_t) (quarbell::ecc_vo_size + quarbell::el_vo_size);
-    benchmark::DoNotOptimize (quarbell::ecc_vo());
-    benchmark::DoNotOptimize (quarbell::el_vo());
+    benchmark::DoNotOptimize (quarbell::ecc_vo ());
+    benchmark::DoNotOptimize (quarbell::el_vo ());
 
     allocatedBytes = 0;
     counting = true;
     auto organ = std::make_unique<Organ> (defaultBlock);
     counting = false;
-    const size_t instanceBytes = allocatedBytes.load();
+    const size_t instanceBytes = allocatedBytes.load ();
 
     std::printf ("memory: one instance %zu bytes (sizeof (VelmoranAudioProcessor) %zu, with the parameters and "
                  "everything else it allocates)\n",
-                 instanceBytes, sizeof (Processor));
+        instanceBytes, sizeof (Processor));
     std::printf ("memory: shared tables %zu bytes (tonewheel loops %zu, filter sets %zu, drive curves %zu)\n",
-                 tonewheelBytes + filterBytes + driveBytes, tonewheelBytes, filterBytes, driveBytes);
+        tonewheelBytes + filterBytes + driveBytes, tonewheelBytes, filterBytes, driveBytes);
     std::fflush (stdout);
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
-    reportMemory();
+    reportMemory ();
     benchmark::Initialize (&argc, argv);
 
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
 
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    benchmark::RunSpecifiedBenchmarks ();
+    benchmark::Shutdown ();
     return 0;
 }

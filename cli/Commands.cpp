@@ -14,12 +14,12 @@ namespace quarbell::cli
 
 namespace
 {
-    juce::String number (float value)
-    {
-        char text[32];
-        std::snprintf (text, sizeof (text), "%.9g", (double) value);
-        return text;
-    }
+juce::String number (float value)
+{
+    char text[32];
+    std::snprintf (text, sizeof (text), "%.9g", (double) value);
+    return text;
+}
 } // namespace
 
 juce::String filterSetsText (int sampleRate)
@@ -42,8 +42,8 @@ juce::String filterSetsText (int sampleRate)
         const auto set = bound.get (family);
         const bool fitted = family != FilterFamily::lowCut && family != FilterFamily::hornHighPass;
 
-        text << "# " << name << ' ' << set.sectionCount << (set.sectionCount == 1 ? " section" : " sections")
-             << " at " << sampleRate << " Hz";
+        text << "# " << name << ' ' << set.sectionCount << (set.sectionCount == 1 ? " section" : " sections") << " at "
+             << sampleRate << " Hz";
 
         // The fitted sets exist for six rates only; the high-passes are designed for any rate.
         if (fitted && boundRate != sampleRate)
@@ -67,7 +67,7 @@ juce::String filterSetsText (int sampleRate)
 juce::MemoryBlock settingsBlobFor (const OrganSetup& setup)
 {
     // On the heap: the processor holds megabytes of fixed-size state.
-    const auto processor = std::make_unique<VelmoranAudioProcessor>();
+    const auto processor = std::make_unique<VelmoranAudioProcessor> ();
     configureOrgan (*processor, setup);
 
     juce::MemoryBlock blob;
@@ -79,37 +79,37 @@ juce::String settingsBlobText (const juce::MemoryBlock& blob)
 {
     constexpr size_t header = 8;
 
-    if (blob.getSize() <= header)
+    if (blob.getSize () <= header)
         return {};
 
-    return juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + header,
-                                   (int) (blob.getSize() - header - 1));
+    return juce::String::fromUTF8 (
+        static_cast<const char*> (blob.getData ()) + header, (int) (blob.getSize () - header - 1));
 }
 
 void writeFileAtomically (const juce::File& target, const juce::MemoryBlock& data)
 {
     const auto fail = [&] (const juce::String& why)
-    { return CliError (("cannot write " + target.getFullPathName() + ": " + why).toStdString()); };
+    { return CliError (("cannot write " + target.getFullPathName () + ": " + why).toStdString ()); };
 
-    if (target.isDirectory())
+    if (target.isDirectory ())
         throw fail ("it is a directory");
 
-    if (! target.getParentDirectory().isDirectory())
+    if (!target.getParentDirectory ().isDirectory ())
         throw fail ("its folder does not exist");
 
     juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
 
     {
-        juce::FileOutputStream stream (temporary.getFile());
+        juce::FileOutputStream stream (temporary.getFile ());
 
-        if (stream.failedToOpen())
-            throw fail (stream.getStatus().getErrorMessage());
+        if (stream.failedToOpen ())
+            throw fail (stream.getStatus ().getErrorMessage ());
 
-        if (! stream.write (data.getData(), data.getSize()) || (stream.flush(), stream.getStatus().failed()))
+        if (!stream.write (data.getData (), data.getSize ()) || (stream.flush (), stream.getStatus ().failed ()))
             throw fail ("writing failed");
     }
 
-    if (! temporary.overwriteTargetFileWithTemporary())
+    if (!temporary.overwriteTargetFileWithTemporary ())
         throw fail ("cannot move the finished file into place");
 }
 

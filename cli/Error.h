@@ -10,7 +10,10 @@ namespace quarbell::cli
 // and exits with status 2.
 struct CliError : std::runtime_error
 {
-    explicit CliError (const std::string& message) : std::runtime_error (message) {}
+    explicit CliError (const std::string& message)
+        : std::runtime_error (message)
+    {
+    }
 };
 
 } // namespace quarbell::cli

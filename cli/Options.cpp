@@ -18,349 +18,351 @@ namespace quarbell::cli
 
 namespace
 {
-    // Whole-string number parse; juce::String::getDoubleValue would take "4x" as 4.
-    std::optional<double> parseNumber (const juce::String& text)
-    {
-        const std::string s = text.toStdString();
-        double value = 0.0;
-        const auto [end, error] = std::from_chars (s.data(), s.data() + s.size(), value);
+// Whole-string number parse; juce::String::getDoubleValue would take "4x" as 4.
+std::optional<double> parseNumber (const juce::String& text)
+{
+    const std::string s = text.toStdString ();
+    double value = 0.0;
+    const auto [end, error] = std::from_chars (s.data (), s.data () + s.size (), value);
 
-        if (s.empty() || error != std::errc() || end != s.data() + s.size() || ! std::isfinite (value))
-            return std::nullopt;
-
-        return value;
-    }
-
-    std::optional<bool> parseBoolean (const juce::String& text)
-    {
-        const auto t = text.toLowerCase();
-
-        if (t == "on" || t == "true" || t == "1")
-            return true;
-
-        if (t == "off" || t == "false" || t == "0")
-            return false;
-
+    if (s.empty () || error != std::errc () || end != s.data () + s.size () || !std::isfinite (value))
         return std::nullopt;
-    }
 
-    const ParameterInfo* findInfo (const juce::String& id)
+    return value;
+}
+
+std::optional<bool> parseBoolean (const juce::String& text)
+{
+    const auto t = text.toLowerCase ();
+
+    if (t == "on" || t == "true" || t == "1")
+        return true;
+
+    if (t == "off" || t == "false" || t == "0")
+        return false;
+
+    return std::nullopt;
+}
+
+const ParameterInfo* findInfo (const juce::String& id)
+{
+    const int index = parameterIndex (id.toRawUTF8 ());
+    return index < 0 ? nullptr : &parameterTable[(size_t) index];
+}
+
+// Edit distance ignoring letter case, so "fastleslie" is one step from nothing.
+int editDistance (const juce::String& a, const juce::String& b)
+{
+    const auto x = a.toLowerCase (), y = b.toLowerCase ();
+    std::vector<int> row ((size_t) y.length () + 1);
+
+    for (size_t j = 0; j < row.size (); ++j)
+        row[j] = (int) j;
+
+    for (int i = 1; i <= x.length (); ++i)
     {
-        const int index = parameterIndex (id.toRawUTF8());
-        return index < 0 ? nullptr : &parameterTable[(size_t) index];
-    }
+        int diagonal = row[0];
+        row[0] = i;
 
-    // Edit distance ignoring letter case, so "fastleslie" is one step from nothing.
-    int editDistance (const juce::String& a, const juce::String& b)
-    {
-        const auto x = a.toLowerCase(), y = b.toLowerCase();
-        std::vector<int> row ((size_t) y.length() + 1);
-
-        for (size_t j = 0; j < row.size(); ++j)
-            row[j] = (int) j;
-
-        for (int i = 1; i <= x.length(); ++i)
+        for (int j = 1; j <= y.length (); ++j)
         {
-            int diagonal = row[0];
-            row[0] = i;
-
-            for (int j = 1; j <= y.length(); ++j)
-            {
-                const int above = row[(size_t) j];
-                const int cost = x[i - 1] == y[j - 1] ? 0 : 1;
-                row[(size_t) j] = std::min ({ above + 1, row[(size_t) j - 1] + 1, diagonal + cost });
-                diagonal = above;
-            }
+            const int above = row[(size_t) j];
+            const int cost = x[i - 1] == y[j - 1] ? 0 : 1;
+            row[(size_t) j] = std::min ({ above + 1, row[(size_t) j - 1] + 1, diagonal + cost });
+            diagonal = above;
         }
-
-        return row.back();
     }
 
-    // The candidate nearest to text, if it is near enough to be a typo of it.
-    template <typename Names>
-    juce::String closestName (const juce::String& text, const Names& names)
-    {
-        juce::String best;
-        int bestDistance = std::numeric_limits<int>::max();
+    return row.back ();
+}
 
-        for (const char* name : names)
+// The candidate nearest to text, if it is near enough to be a typo of it.
+template <typename Names> juce::String closestName (const juce::String& text, const Names& names)
+{
+    juce::String best;
+    int bestDistance = std::numeric_limits<int>::max ();
+
+    for (const char* name : names)
+    {
+        const int d = editDistance (text, name);
+
+        if (d < bestDistance)
         {
-            const int d = editDistance (text, name);
-
-            if (d < bestDistance)
-            {
-                best = name;
-                bestDistance = d;
-            }
+            best = name;
+            bestDistance = d;
         }
-
-        const int allowed = std::max (2, std::min (text.length(), best.length()) / 3);
-        return bestDistance <= allowed ? best : juce::String();
     }
 
-    int parseIntegerOption (const juce::String& option, const juce::String& text, int minimum, int maximum)
+    const int allowed = std::max (2, std::min (text.length (), best.length ()) / 3);
+    return bestDistance <= allowed ? best : juce::String ();
+}
+
+int parseIntegerOption (const juce::String& option, const juce::String& text, int minimum, int maximum)
+{
+    const auto value = parseNumber (text);
+
+    if (!value || *value != std::floor (*value) || *value < minimum || *value > maximum)
+        throw CliError ((option + " needs a whole number from " + juce::String (minimum) + " to "
+            + juce::String (maximum) + ", got '" + text + "'")
+                            .toStdString ());
+
+    return static_cast<int> (*value);
+}
+
+double parseSecondsOption (const juce::String& option, const juce::String& text, double maximum)
+{
+    const auto value = parseNumber (text);
+
+    if (!value || *value < 0.0 || *value > maximum)
+        throw CliError (
+            (option + " needs seconds from 0 to " + juce::String (maximum) + ", got '" + text + "'").toStdString ());
+
+    return *value;
+}
+
+int parseBits (const juce::String& text)
+{
+    if (text != "16" && text != "24" && text != "32")
+        throw CliError (("--bits takes 16, 24 or 32, got '" + text + "'").toStdString ());
+
+    return text.getIntValue ();
+}
+
+AudioFileType parseFormatName (const juce::String& text)
+{
+    const auto t = text.toLowerCase ();
+
+    if (t == "wav")
+        return AudioFileType::wav;
+
+    if (t == "aiff" || t == "aif")
+        return AudioFileType::aiff;
+
+    if (t == "flac")
+        return AudioFileType::flac;
+
+    throw CliError (("--format takes wav, aiff or flac, got '" + text + "'").toStdString ());
+}
+
+juce::File resolvePath (const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory ().getChildFile (path);
+}
+
+// Walks the arguments after the command word, handing out option values.
+class ArgumentReader
+{
+public:
+    ArgumentReader (const juce::StringArray& a)
+        : args (a)
     {
-        const auto value = parseNumber (text);
-
-        if (! value || *value != std::floor (*value) || *value < minimum || *value > maximum)
-            throw CliError ((option + " needs a whole number from " + juce::String (minimum) + " to "
-                             + juce::String (maximum) + ", got '" + text + "'")
-                                .toStdString());
-
-        return static_cast<int> (*value);
     }
 
-    double parseSecondsOption (const juce::String& option, const juce::String& text, double maximum)
+    bool next ()
     {
-        const auto value = parseNumber (text);
-
-        if (! value || *value < 0.0 || *value > maximum)
-            throw CliError ((option + " needs seconds from 0 to " + juce::String (maximum) + ", got '" + text + "'")
-                                .toStdString());
-
-        return *value;
-    }
-
-    int parseBits (const juce::String& text)
-    {
-        if (text != "16" && text != "24" && text != "32")
-            throw CliError (("--bits takes 16, 24 or 32, got '" + text + "'").toStdString());
-
-        return text.getIntValue();
-    }
-
-    AudioFileType parseFormatName (const juce::String& text)
-    {
-        const auto t = text.toLowerCase();
-
-        if (t == "wav")
-            return AudioFileType::wav;
-
-        if (t == "aiff" || t == "aif")
-            return AudioFileType::aiff;
-
-        if (t == "flac")
-            return AudioFileType::flac;
-
-        throw CliError (("--format takes wav, aiff or flac, got '" + text + "'").toStdString());
-    }
-
-    juce::File resolvePath (const juce::String& path)
-    {
-        return juce::File::getCurrentWorkingDirectory().getChildFile (path);
-    }
-
-    // Walks the arguments after the command word, handing out option values.
-    class ArgumentReader
-    {
-    public:
-        ArgumentReader (const juce::StringArray& a) : args (a) {}
-
-        bool next()
-        {
-            if (++index >= args.size())
-                return false;
-
-            current = args[index];
-            return true;
-        }
-
-        const juce::String& arg() const { return current; }
-
-        juce::String value()
-        {
-            if (index + 1 >= args.size())
-                throw CliError ((current + " needs a value").toStdString());
-
-            return args[++index];
-        }
-
-    private:
-        const juce::StringArray& args;
-        int index = 0;
-        juce::String current;
-    };
-
-    // The options that set the organ up, shared by render and state.
-    bool readSetupOption (ArgumentReader& reader, OrganSetup& setup)
-    {
-        const auto& arg = reader.arg();
-
-        if (arg == "--set")
-            setup.parameters.push_back (parseParameterSetting (reader.value()));
-        else if (arg == "--preset")
-            setup.presetIndex = findPreset (reader.value());
-        else if (arg == "--state")
-            setup.stateFile = resolvePath (reader.value());
-        else
+        if (++index >= args.size ())
             return false;
 
+        current = args[index];
         return true;
     }
 
-    [[noreturn]] void unexpected (const juce::String& arg)
-    {
-        if (arg.startsWith ("-"))
-            throw CliError (("unknown option '" + arg + "'").toStdString());
+    const juce::String& arg () const { return current; }
 
-        throw CliError (("unexpected argument '" + arg + "'").toStdString());
+    juce::String value ()
+    {
+        if (index + 1 >= args.size ())
+            throw CliError ((current + " needs a value").toStdString ());
+
+        return args[++index];
     }
 
-    void parseRender (ArgumentReader& reader, Options& options)
+private:
+    const juce::StringArray& args;
+    int index = 0;
+    juce::String current;
+};
+
+// The options that set the organ up, shared by render and state.
+bool readSetupOption (ArgumentReader& reader, OrganSetup& setup)
+{
+    const auto& arg = reader.arg ();
+
+    if (arg == "--set")
+        setup.parameters.push_back (parseParameterSetting (reader.value ()));
+    else if (arg == "--preset")
+        setup.presetIndex = findPreset (reader.value ());
+    else if (arg == "--state")
+        setup.stateFile = resolvePath (reader.value ());
+    else
+        return false;
+
+    return true;
+}
+
+[[noreturn]] void unexpected (const juce::String& arg)
+{
+    if (arg.startsWith ("-"))
+        throw CliError (("unknown option '" + arg + "'").toStdString ());
+
+    throw CliError (("unexpected argument '" + arg + "'").toStdString ());
+}
+
+void parseRender (ArgumentReader& reader, Options& options)
+{
+    juce::StringArray inputs;
+    juce::String output, folder;
+    std::optional<AudioFileType> formatName;
+    int bits = 0;
+
+    while (reader.next ())
     {
-        juce::StringArray inputs;
-        juce::String output, folder;
-        std::optional<AudioFileType> formatName;
-        int bits = 0;
+        const auto& arg = reader.arg ();
 
-        while (reader.next())
+        if (readSetupOption (reader, options.render.setup))
+            continue;
+
+        if (arg == "-o" || arg == "--output")
+            output = reader.value ();
+        else if (arg == "-d" || arg == "--output-dir")
+            folder = reader.value ();
+        else if (arg == "--format")
+            formatName = parseFormatName (reader.value ());
+        else if (arg == "--bits")
+            bits = parseBits (reader.value ());
+        else if (arg == "--rate")
+            options.render.sampleRate = parseIntegerOption (arg, reader.value (), 1, maxSampleRate);
+        else if (arg == "--block")
+            options.render.blockSize = parseIntegerOption (arg, reader.value (), 1, maxBlockSize);
+        else if (arg == "--tail")
+            options.render.tailSeconds = parseSecondsOption (arg, reader.value (), maxTailSeconds);
+        else if (arg == "--tap")
+            options.render.tap = parseTap (reader.value ());
+        else if (arg == "-q" || arg == "--quiet")
+            options.quiet = true;
+        else if (arg == "--help" || arg == "-h")
         {
-            const auto& arg = reader.arg();
-
-            if (readSetupOption (reader, options.render.setup))
-                continue;
-
-            if (arg == "-o" || arg == "--output")
-                output = reader.value();
-            else if (arg == "-d" || arg == "--output-dir")
-                folder = reader.value();
-            else if (arg == "--format")
-                formatName = parseFormatName (reader.value());
-            else if (arg == "--bits")
-                bits = parseBits (reader.value());
-            else if (arg == "--rate")
-                options.render.sampleRate = parseIntegerOption (arg, reader.value(), 1, maxSampleRate);
-            else if (arg == "--block")
-                options.render.blockSize = parseIntegerOption (arg, reader.value(), 1, maxBlockSize);
-            else if (arg == "--tail")
-                options.render.tailSeconds = parseSecondsOption (arg, reader.value(), maxTailSeconds);
-            else if (arg == "--tap")
-                options.render.tap = parseTap (reader.value());
-            else if (arg == "-q" || arg == "--quiet")
-                options.quiet = true;
-            else if (arg == "--help" || arg == "-h")
-            {
-                options.command = Command::help;
-                options.helpTopic = Command::render;
-                return;
-            }
-            else if (arg.startsWith ("-"))
-                unexpected (arg);
-            else
-                inputs.add (arg);
+            options.command = Command::help;
+            options.helpTopic = Command::render;
+            return;
         }
+        else if (arg.startsWith ("-"))
+            unexpected (arg);
+        else
+            inputs.add (arg);
+    }
 
-        if (inputs.isEmpty())
-            throw CliError ("render needs an input MIDI file");
+    if (inputs.isEmpty ())
+        throw CliError ("render needs an input MIDI file");
 
-        if (output.isNotEmpty() && folder.isNotEmpty())
-            throw CliError ("give either -o FILE or -d FOLDER, not both");
+    if (output.isNotEmpty () && folder.isNotEmpty ())
+        throw CliError ("give either -o FILE or -d FOLDER, not both");
 
-        if (output.isEmpty() && folder.isEmpty())
-            throw CliError ("render needs an output file: -o OUT.wav (or -d FOLDER for several inputs)");
+    if (output.isEmpty () && folder.isEmpty ())
+        throw CliError ("render needs an output file: -o OUT.wav (or -d FOLDER for several inputs)");
 
-        if (output.isNotEmpty())
+    if (output.isNotEmpty ())
+    {
+        if (inputs.size () > 1)
+            throw CliError ("-o takes one input; use -d FOLDER to render several files");
+
+        if (formatName)
+            throw CliError ("--format goes with -d; with -o the file's extension names the format");
+
+        const auto target = resolvePath (output);
+        options.format = makeOutputFormat (audioFileTypeOf (target), bits);
+        options.jobs.push_back ({ resolvePath (inputs[0]), target });
+    }
+    else
+    {
+        options.format = makeOutputFormat (formatName.value_or (AudioFileType::wav), bits);
+        options.createOutputFolder = true;
+        const auto dir = resolvePath (folder);
+
+        for (const auto& name : inputs)
         {
-            if (inputs.size() > 1)
-                throw CliError ("-o takes one input; use -d FOLDER to render several files");
+            const auto input = resolvePath (name);
+            const auto target
+                = dir.getChildFile (input.getFileNameWithoutExtension () + fileExtension (options.format.type));
 
-            if (formatName)
-                throw CliError ("--format goes with -d; with -o the file's extension names the format");
+            for (const auto& job : options.jobs)
+                if (job.output == target)
+                    throw CliError ((job.input.getFullPathName () + " and " + input.getFullPathName ()
+                        + " would both write " + target.getFullPathName ())
+                                        .toStdString ());
 
-            const auto target = resolvePath (output);
-            options.format = makeOutputFormat (audioFileTypeOf (target), bits);
-            options.jobs.push_back ({ resolvePath (inputs[0]), target });
+            options.jobs.push_back ({ input, target });
+        }
+    }
+
+    for (const auto& job : options.jobs)
+        if (job.input == job.output)
+            throw CliError (
+                ("the output file must not be the input file: " + job.input.getFullPathName ()).toStdString ());
+}
+
+void parseState (ArgumentReader& reader, Options& options)
+{
+    juce::String output;
+
+    while (reader.next ())
+    {
+        const auto& arg = reader.arg ();
+
+        if (readSetupOption (reader, options.render.setup))
+            continue;
+
+        if (arg == "-o" || arg == "--output")
+            output = reader.value ();
+        else if (arg == "--help" || arg == "-h")
+        {
+            options.command = Command::help;
+            options.helpTopic = Command::state;
+            return;
         }
         else
-        {
-            options.format = makeOutputFormat (formatName.value_or (AudioFileType::wav), bits);
-            options.createOutputFolder = true;
-            const auto dir = resolvePath (folder);
-
-            for (const auto& name : inputs)
-            {
-                const auto input = resolvePath (name);
-                const auto target = dir.getChildFile (input.getFileNameWithoutExtension()
-                                                      + fileExtension (options.format.type));
-
-                for (const auto& job : options.jobs)
-                    if (job.output == target)
-                        throw CliError ((job.input.getFullPathName() + " and " + input.getFullPathName()
-                                         + " would both write " + target.getFullPathName())
-                                            .toStdString());
-
-                options.jobs.push_back ({ input, target });
-            }
-        }
-
-        for (const auto& job : options.jobs)
-            if (job.input == job.output)
-                throw CliError (("the output file must not be the input file: " + job.input.getFullPathName())
-                                    .toStdString());
+            unexpected (arg);
     }
 
-    void parseState (ArgumentReader& reader, Options& options)
+    if (output.isEmpty ())
+        throw CliError ("state needs an output file: -o FILE");
+
+    options.stateOutput = resolvePath (output);
+}
+
+void parseFilters (ArgumentReader& reader, Options& options)
+{
+    while (reader.next ())
     {
-        juce::String output;
+        const auto& arg = reader.arg ();
 
-        while (reader.next())
+        if (arg == "--rate")
+            options.filterRate = parseIntegerOption (arg, reader.value (), 1, maxSampleRate);
+        else if (arg == "--help" || arg == "-h")
         {
-            const auto& arg = reader.arg();
-
-            if (readSetupOption (reader, options.render.setup))
-                continue;
-
-            if (arg == "-o" || arg == "--output")
-                output = reader.value();
-            else if (arg == "--help" || arg == "-h")
-            {
-                options.command = Command::help;
-                options.helpTopic = Command::state;
-                return;
-            }
-            else
-                unexpected (arg);
+            options.command = Command::help;
+            options.helpTopic = Command::filters;
+            return;
         }
-
-        if (output.isEmpty())
-            throw CliError ("state needs an output file: -o FILE");
-
-        options.stateOutput = resolvePath (output);
+        else
+            unexpected (arg);
     }
+}
 
-    void parseFilters (ArgumentReader& reader, Options& options)
+void parseNoArguments (ArgumentReader& reader, Options& options)
+{
+    while (reader.next ())
     {
-        while (reader.next())
+        if (reader.arg () == "--help" || reader.arg () == "-h")
         {
-            const auto& arg = reader.arg();
-
-            if (arg == "--rate")
-                options.filterRate = parseIntegerOption (arg, reader.value(), 1, maxSampleRate);
-            else if (arg == "--help" || arg == "-h")
-            {
-                options.command = Command::help;
-                options.helpTopic = Command::filters;
-                return;
-            }
-            else
-                unexpected (arg);
+            options.helpTopic = options.command;
+            options.command = Command::help;
+            return;
         }
-    }
 
-    void parseNoArguments (ArgumentReader& reader, Options& options)
-    {
-        while (reader.next())
-        {
-            if (reader.arg() == "--help" || reader.arg() == "-h")
-            {
-                options.helpTopic = options.command;
-                options.command = Command::help;
-                return;
-            }
-
-            unexpected (reader.arg());
-        }
+        unexpected (reader.arg ());
     }
+}
 } // namespace
 
 ParameterSetting parseParameterSetting (const juce::String& text)
@@ -368,7 +370,7 @@ ParameterSetting parseParameterSetting (const juce::String& text)
     const int equals = text.indexOfChar ('=');
 
     if (equals <= 0)
-        throw CliError (("--set needs ID=VALUE, got '" + text + "'").toStdString());
+        throw CliError (("--set needs ID=VALUE, got '" + text + "'").toStdString ());
 
     const auto id = text.substring (0, equals);
     const auto valueText = text.substring (equals + 1);
@@ -378,13 +380,13 @@ ParameterSetting parseParameterSetting (const juce::String& text)
     {
         const auto suggestion = closestParameterId (id);
         throw CliError (("unknown parameter '" + id + "'"
-                         + (suggestion.isNotEmpty() ? "; did you mean '" + suggestion + "'?" : juce::String())
-                         + " ('quarbell params' lists them)")
-                            .toStdString());
+            + (suggestion.isNotEmpty () ? "; did you mean '" + suggestion + "'?" : juce::String ())
+            + " ('quarbell params' lists them)")
+                            .toStdString ());
     }
 
     const auto invalid = [&] (const juce::String& expected)
-    { return CliError (("parameter " + id + " needs " + expected + ", got '" + valueText + "'").toStdString()); };
+    { return CliError (("parameter " + id + " needs " + expected + ", got '" + valueText + "'").toStdString ()); };
 
     const auto range = juce::String (info->minimum) + " to " + juce::String (info->maximum);
 
@@ -392,7 +394,7 @@ ParameterSetting parseParameterSetting (const juce::String& text)
     {
         const auto on = parseBoolean (valueText);
 
-        if (! on)
+        if (!on)
             throw invalid ("on/off/true/false/1/0");
 
         return { id, *on ? 1.0f : 0.0f };
@@ -400,7 +402,7 @@ ParameterSetting parseParameterSetting (const juce::String& text)
 
     const auto value = parseNumber (valueText);
 
-    if (! value)
+    if (!value)
         throw invalid ("a number");
 
     if (info->kind == ParameterKind::integer && *value != std::floor (*value))
@@ -441,16 +443,16 @@ int findPreset (const juce::String& name)
 
     const auto suggestion = closestName (name, factoryPresetsNames);
     throw CliError (("unknown preset " + inQuotes (name)
-                     + (suggestion.isNotEmpty() ? "; did you mean " + inQuotes (suggestion) + "?" : juce::String())
-                     + " The presets are: " + names.joinIntoString (", "))
-                        .toStdString());
+        + (suggestion.isNotEmpty () ? "; did you mean " + inQuotes (suggestion) + "?" : juce::String ())
+        + " The presets are: " + names.joinIntoString (", "))
+                        .toStdString ());
 }
 
 Options parseArguments (const juce::StringArray& args)
 {
     Options options;
 
-    if (args.isEmpty())
+    if (args.isEmpty ())
         throw CliError ("no command given (try 'quarbell --help')");
 
     const auto& first = args[0];
@@ -486,7 +488,7 @@ Options parseArguments (const juce::StringArray& args)
         parseNoArguments (reader, options);
     }
     else
-        throw CliError (("unknown command '" + first + "' (try 'quarbell --help')").toStdString());
+        throw CliError (("unknown command '" + first + "' (try 'quarbell --help')").toStdString ());
 
     return options;
 }
@@ -495,19 +497,18 @@ VelmoranAudioProcessor::Tap parseTap (const juce::String& text)
 {
     using Tap = VelmoranAudioProcessor::Tap;
     const std::pair<const char*, Tap> stages[] { { "generator", Tap::generator }, { "scanner", Tap::scanner },
-                                                 { "drive", Tap::drive },         { "reverb", Tap::reverb },
-                                                 { "output", Tap::output } };
+        { "drive", Tap::drive }, { "reverb", Tap::reverb }, { "output", Tap::output } };
 
     for (const auto& [name, tap] : stages)
         if (text == name)
             return tap;
 
-    throw CliError (("--tap takes generator, scanner, drive, reverb or output, got '" + text + "'").toStdString());
+    throw CliError (("--tap takes generator, scanner, drive, reverb or output, got '" + text + "'").toStdString ());
 }
 
 AudioFileType audioFileTypeOf (const juce::File& file)
 {
-    const auto extension = file.getFileExtension().toLowerCase();
+    const auto extension = file.getFileExtension ().toLowerCase ();
 
     if (extension == ".wav")
         return AudioFileType::wav;
@@ -518,10 +519,10 @@ AudioFileType audioFileTypeOf (const juce::File& file)
     if (extension == ".flac")
         return AudioFileType::flac;
 
-    throw CliError (("cannot write " + file.getFullPathName() + ": "
-                     + (extension.isEmpty() ? juce::String ("no file extension") : "unsupported extension '" + extension + "'")
-                     + " (use .wav, .aif, .aiff or .flac)")
-                        .toStdString());
+    throw CliError (("cannot write " + file.getFullPathName () + ": "
+        + (extension.isEmpty () ? juce::String ("no file extension") : "unsupported extension '" + extension + "'")
+        + " (use .wav, .aif, .aiff or .flac)")
+                        .toStdString ());
 }
 
 OutputFormat makeOutputFormat (AudioFileType type, int bitsPerSample)
@@ -532,8 +533,8 @@ OutputFormat makeOutputFormat (AudioFileType type, int bitsPerSample)
 
     if (bitsPerSample == 32)
         throw CliError ((juce::String (type == AudioFileType::aiff ? "AIFF" : "FLAC")
-                         + " output takes --bits 16 or 24; 32-bit float needs WAV")
-                            .toStdString());
+            + " output takes --bits 16 or 24; 32-bit float needs WAV")
+                            .toStdString ());
 
     return { type, bitsPerSample == 0 ? 24 : bitsPerSample };
 }
@@ -542,10 +543,13 @@ juce::String fileExtension (AudioFileType type)
 {
     switch (type)
     {
-        case AudioFileType::aiff: return ".aiff";
-        case AudioFileType::flac: return ".flac";
+        case AudioFileType::aiff:
+            return ".aiff";
+        case AudioFileType::flac:
+            return ".flac";
         case AudioFileType::wav:
-        default: return ".wav";
+        default:
+            return ".wav";
     }
 }
 
@@ -553,7 +557,7 @@ juce::String describe (const OutputFormat& format)
 {
     const char* names[] { "WAV", "AIFF", "FLAC" };
     return juce::String (format.bitsPerSample) + (format.bitsPerSample == 32 ? "-bit float " : "-bit ")
-           + names[(int) format.type];
+        + names[(int) format.type];
 }
 
 juce::String usageText (Command topic)
@@ -623,7 +627,7 @@ juce::String usageText (Command topic)
                    "nearest rate and designs the two high-passes for the rate itself):\n"
                    "preamp, low-cut, horn, horn-high-pass and bass, in that order.\n"
                    "\n"
-                   + filterFormatText();
+                + filterFormatText ();
 
         case Command::presets:
         case Command::params:
@@ -655,11 +659,11 @@ juce::String usageText (Command topic)
                    "  quarbell state -o jazz.bin --preset \"Corvo Jazz\" --set FastLeslie=on\n"
                    "  quarbell filters --rate 44100\n"
                    "\n"
-                   + filterFormatText();
+                + filterFormatText ();
     }
 }
 
-juce::String filterFormatText()
+juce::String filterFormatText ()
 {
     return "Filter format: per set, a header line\n"
            "  # NAME N sections at R Hz\n"
@@ -670,7 +674,7 @@ juce::String filterFormatText()
            "computes y = b0 x + z1; z1 = b1 x - a1 y + z2; z2 = b2 x - a2 y.\n";
 }
 
-juce::String presetListText()
+juce::String presetListText ()
 {
     juce::String text;
 
@@ -680,7 +684,7 @@ juce::String presetListText()
     return text;
 }
 
-juce::String parameterTableText()
+juce::String parameterTableText ()
 {
     struct Row
     {
@@ -691,14 +695,15 @@ juce::String parameterTableText()
 
     const auto number = [] (float v) { return juce::String (v); };
 
-    for (size_t i = 0; i < parameterTable.size(); ++i)
+    for (size_t i = 0; i < parameterTable.size (); ++i)
     {
         const auto& info = parameterTable[i];
         const bool toggle = info.kind == ParameterKind::toggle;
         const auto range = toggle ? juce::String ("off/on")
                                   : number (info.minimum) + " to " + number (info.maximum)
-                                        + (info.kind == ParameterKind::integer ? " (whole)" : "");
-        const auto value = toggle ? juce::String (info.defaultValue >= 0.5f ? "on" : "off") : number (info.defaultValue);
+                + (info.kind == ParameterKind::integer ? " (whole)" : "");
+        const auto value
+            = toggle ? juce::String (info.defaultValue >= 0.5f ? "on" : "off") : number (info.defaultValue);
 
         rows.push_back ({ { juce::String (i), info.id, juce::String ("\"") + info.name + "\"", range, value } });
     }
@@ -707,7 +712,7 @@ juce::String parameterTableText()
 
     for (const auto& row : rows)
         for (int c = 0; c < 5; ++c)
-            widths[c] = std::max (widths[c], row.cells[c].length());
+            widths[c] = std::max (widths[c], row.cells[c].length ());
 
     juce::String text;
 
@@ -718,7 +723,7 @@ juce::String parameterTableText()
         for (int c = 1; c < 5; ++c)
             line << "  " << row.cells[c].paddedRight (' ', c == 4 ? 0 : widths[c]);
 
-        text << line.trimEnd() << '\n';
+        text << line.trimEnd () << '\n';
     }
 
     text << "\nDrawbars: 0 is pulled fully out (loudest), 8 pushed in (silent).\n";

@@ -18,8 +18,8 @@ struct ParameterSetting
 // a saved settings blob, a factory preset, then the single settings.
 struct OrganSetup
 {
-    juce::File stateFile;  // none when it is the default File
-    int presetIndex = -1;  // 0-based into the factory presets, or -1
+    juce::File stateFile; // none when it is the default File
+    int presetIndex = -1; // 0-based into the factory presets, or -1
     std::vector<ParameterSetting> parameters;
 };
 
@@ -74,8 +74,8 @@ struct Options
     bool quiet = false;
     bool createOutputFolder = false; // -d makes its folder; -o needs an existing one
 
-    juce::File stateOutput;  // quarbell state -o
-    int filterRate = 48000;  // quarbell filters --rate
+    juce::File stateOutput; // quarbell state -o
+    int filterRate = 48000; // quarbell filters --rate
 };
 
 constexpr int maxSampleRate = 768000;
@@ -112,8 +112,8 @@ juce::String fileExtension (AudioFileType type);
 juce::String describe (const OutputFormat& format); // "24-bit FLAC", "32-bit float WAV"
 
 juce::String usageText (Command topic = Command::help);
-juce::String filterFormatText(); // how `quarbell filters` lays out its output
-juce::String presetListText();
-juce::String parameterTableText();
+juce::String filterFormatText (); // how `quarbell filters` lays out its output
+juce::String presetListText ();
+juce::String parameterTableText ();
 
 } // namespace quarbell::cli

@@ -16,50 +16,53 @@ namespace quarbell::cli
 
 namespace
 {
-    juce::String describe (const juce::File& file) { return file.getFullPathName(); }
+juce::String describe (const juce::File& file)
+{
+    return file.getFullPathName ();
+}
 
-    // At equal times a note-off goes first, so a key struck again at the
-    // instant it is let go sounds.
-    bool comesBefore (const juce::MidiMessage& a, const juce::MidiMessage& b)
-    {
-        if (a.getTimeStamp() != b.getTimeStamp())
-            return a.getTimeStamp() < b.getTimeStamp();
+// At equal times a note-off goes first, so a key struck again at the
+// instant it is let go sounds.
+bool comesBefore (const juce::MidiMessage& a, const juce::MidiMessage& b)
+{
+    if (a.getTimeStamp () != b.getTimeStamp ())
+        return a.getTimeStamp () < b.getTimeStamp ();
 
-        return a.isNoteOff() && ! b.isNoteOff();
-    }
+    return a.isNoteOff () && !b.isNoteOff ();
+}
 
 } // namespace
 
 void configureOrgan (VelmoranAudioProcessor& processor, const OrganSetup& setup)
 {
-    const auto& parameters = processor.getParameters();
+    const auto& parameters = processor.getParameters ();
 
-    if (setup.stateFile != juce::File())
+    if (setup.stateFile != juce::File ())
     {
         const auto& file = setup.stateFile;
 
-        if (! file.existsAsFile())
-            throw CliError (("cannot read " + describe (file) + ": no such file").toStdString());
+        if (!file.existsAsFile ())
+            throw CliError (("cannot read " + describe (file) + ": no such file").toStdString ());
 
         juce::MemoryBlock blob;
 
-        if (! file.loadFileAsData (blob))
-            throw CliError (("cannot read " + describe (file)).toStdString());
+        if (!file.loadFileAsData (blob))
+            throw CliError (("cannot read " + describe (file)).toStdString ());
 
-        if (! restoreSettingsBlob (parameters, blob.getData(), (int) std::min<size_t> (blob.getSize(), INT_MAX)))
+        if (!restoreSettingsBlob (parameters, blob.getData (), (int) std::min<size_t> (blob.getSize (), INT_MAX)))
             throw CliError ((describe (file) + " is not a Quarbell settings blob (write one with 'quarbell state')")
-                                .toStdString());
+                                .toStdString ());
     }
 
-    if (setup.presetIndex >= 0 && ! applyFactoryPreset (parameters, setup.presetIndex))
-        throw CliError (("no factory preset " + juce::String (setup.presetIndex + 1)).toStdString());
+    if (setup.presetIndex >= 0 && !applyFactoryPreset (parameters, setup.presetIndex))
+        throw CliError (("no factory preset " + juce::String (setup.presetIndex + 1)).toStdString ());
 
     for (const auto& setting : setup.parameters)
     {
         auto* parameter = processor.findParameter (setting.id);
 
         if (parameter == nullptr)
-            throw CliError (("unknown parameter '" + setting.id + "'").toStdString());
+            throw CliError (("unknown parameter '" + setting.id + "'").toStdString ());
 
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (setting.value));
     }
@@ -67,28 +70,29 @@ void configureOrgan (VelmoranAudioProcessor& processor, const OrganSetup& setup)
 
 MidiSong loadMidiFile (const juce::File& file)
 {
-    if (file.isDirectory())
-        throw CliError ((describe (file) + " is a directory, not a MIDI file").toStdString());
+    if (file.isDirectory ())
+        throw CliError ((describe (file) + " is a directory, not a MIDI file").toStdString ());
 
-    if (! file.existsAsFile())
-        throw CliError (("cannot read " + describe (file) + ": no such file").toStdString());
+    if (!file.existsAsFile ())
+        throw CliError (("cannot read " + describe (file) + ": no such file").toStdString ());
 
     juce::FileInputStream stream (file);
 
-    if (stream.failedToOpen())
-        throw CliError (("cannot read " + describe (file) + ": " + stream.getStatus().getErrorMessage()).toStdString());
+    if (stream.failedToOpen ())
+        throw CliError (
+            ("cannot read " + describe (file) + ": " + stream.getStatus ().getErrorMessage ()).toStdString ());
 
     juce::MidiFile midi;
     int format = -1;
 
-    if (! midi.readFrom (stream, true, &format))
-        throw CliError ((describe (file) + " is not a valid MIDI file").toStdString());
+    if (!midi.readFrom (stream, true, &format))
+        throw CliError ((describe (file) + " is not a valid MIDI file").toStdString ());
 
     // Format 2 tracks are separate songs, not parts to be played together.
     if (format != 0 && format != 1)
         throw CliError ((describe (file) + " is a format " + juce::String (format)
-                         + " MIDI file; only formats 0 and 1 are supported")
-                            .toStdString());
+            + " MIDI file; only formats 0 and 1 are supported")
+                            .toStdString ());
 
     try
     {
@@ -96,27 +100,27 @@ MidiSong loadMidiFile (const juce::File& file)
     }
     catch (const CliError& e)
     {
-        throw CliError ((describe (file) + ": " + e.what()).toStdString());
+        throw CliError ((describe (file) + ": " + e.what ()).toStdString ());
     }
 }
 
 MidiSong songFromMidiFile (juce::MidiFile file)
 {
-    file.convertTimestampTicksToSeconds();
+    file.convertTimestampTicksToSeconds ();
 
     MidiSong song;
 
-    for (int t = 0; t < file.getNumTracks(); ++t)
+    for (int t = 0; t < file.getNumTracks (); ++t)
         for (const auto* holder : *file.getTrack (t))
-            if (! holder->message.isMetaEvent())
+            if (!holder->message.isMetaEvent ())
                 song.events.push_back (holder->message);
 
-    std::stable_sort (song.events.begin(), song.events.end(), comesBefore);
+    std::stable_sort (song.events.begin (), song.events.end (), comesBefore);
 
-    const bool hasNoteOn =
-        std::any_of (song.events.begin(), song.events.end(), [] (const auto& m) { return m.isNoteOn(); });
+    const bool hasNoteOn
+        = std::any_of (song.events.begin (), song.events.end (), [] (const auto& m) { return m.isNoteOn (); });
 
-    if (! hasNoteOn)
+    if (!hasNoteOn)
         throw CliError ("no notes to play (no note-on events)");
 
     return song;
@@ -129,7 +133,7 @@ juce::int64 sampleOfTime (double seconds, int sampleRate)
 
 juce::int64 renderLength (const MidiSong& song, const RenderSettings& settings)
 {
-    const double lastTime = song.events.empty() ? 0.0 : song.events.back().getTimeStamp();
+    const double lastTime = song.events.empty () ? 0.0 : song.events.back ().getTimeStamp ();
     const auto lastSample = sampleOfTime (lastTime, settings.sampleRate);
     const auto tail = std::llround (settings.tailSeconds * settings.sampleRate);
 
@@ -140,7 +144,7 @@ juce::int64 renderLength (const MidiSong& song, const RenderSettings& settings)
 void renderSong (const MidiSong& song, const RenderSettings& settings, const BlockSink& sink)
 {
     // On the heap: the processor holds megabytes of fixed-size state.
-    auto owner = std::make_unique<VelmoranAudioProcessor>();
+    auto owner = std::make_unique<VelmoranAudioProcessor> ();
     auto& processor = *owner;
     configureOrgan (processor, settings.setup);
     processor.setOutputTap (settings.tap);
@@ -152,17 +156,17 @@ void renderSong (const MidiSong& song, const RenderSettings& settings, const Blo
     juce::MidiBuffer midi;
 
     const auto total = renderLength (song, settings);
-    auto next = song.events.begin();
+    auto next = song.events.begin ();
 
     for (juce::int64 blockStart = 0; blockStart < total; blockStart += settings.blockSize)
     {
         const int n = static_cast<int> (std::min<juce::int64> (settings.blockSize, total - blockStart));
 
-        midi.clear();
+        midi.clear ();
 
-        for (; next != song.events.end(); ++next)
+        for (; next != song.events.end (); ++next)
         {
-            const auto sample = sampleOfTime (next->getTimeStamp(), settings.sampleRate);
+            const auto sample = sampleOfTime (next->getTimeStamp (), settings.sampleRate);
 
             if (sample >= blockStart + n)
                 break;
@@ -170,32 +174,33 @@ void renderSong (const MidiSong& song, const RenderSettings& settings, const Blo
             midi.addEvent (*next, static_cast<int> (sample - blockStart));
         }
 
-        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, n);
-        block.clear();
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers (), 2, n);
+        block.clear ();
         processor.processBlock (block, midi);
         sink (block);
     }
 
-    processor.releaseResources();
+    processor.releaseResources ();
 }
 
 juce::AudioBuffer<float> renderSong (const MidiSong& song, const RenderSettings& settings)
 {
     const auto total = renderLength (song, settings);
 
-    if (total > std::numeric_limits<int>::max())
+    if (total > std::numeric_limits<int>::max ())
         throw CliError ("the song is too long to render into memory");
 
     juce::AudioBuffer<float> result (2, static_cast<int> (total));
     int written = 0;
 
-    renderSong (song, settings, [&] (const juce::AudioBuffer<float>& block)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            result.copyFrom (ch, written, block, ch, 0, block.getNumSamples());
+    renderSong (song, settings,
+        [&] (const juce::AudioBuffer<float>& block)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                result.copyFrom (ch, written, block, ch, 0, block.getNumSamples ());
 
-        written += block.getNumSamples();
-    });
+            written += block.getNumSamples ();
+        });
 
     return result;
 }

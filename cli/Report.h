@@ -11,8 +11,8 @@ namespace quarbell::cli
 
 // One redraw of the progress bar, without the leading carriage return:
 // "song.mid  [########            ]  42%  12.3 / 29.5 s  8.1x".
-juce::String progressLine (const juce::String& name, juce::int64 samplesDone, juce::int64 samplesTotal, int sampleRate,
-                           double elapsedSeconds);
+juce::String progressLine (
+    const juce::String& name, juce::int64 samplesDone, juce::int64 samplesTotal, int sampleRate, double elapsedSeconds);
 
 // The line printed after a file is written.
 struct RenderSummary
@@ -34,22 +34,22 @@ class ProgressBar
 {
 public:
     ProgressBar (std::FILE* terminal, juce::String name, juce::int64 samplesTotal, int sampleRate);
-    ~ProgressBar();
+    ~ProgressBar ();
 
     void update (juce::int64 samplesDone);
 
     // Removes the bar from the screen.
-    void clear();
+    void clear ();
 
     // Whether stderr shows on a terminal.
-    static bool stderrIsTerminal();
+    static bool stderrIsTerminal ();
 
 private:
     std::FILE* out;
     juce::String name;
     juce::int64 total;
     int rate;
-    double startMs = juce::Time::getMillisecondCounterHiRes();
+    double startMs = juce::Time::getMillisecondCounterHiRes ();
     double lastDrawMs = 0.0;
     bool drawn = false;
 };

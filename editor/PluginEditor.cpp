@@ -49,7 +49,7 @@ const FixedPlace* fixedPlaceOf (const juce::String& name)
 bool isHorizontalSlider (const juce::String& id)
 {
     return id == "leslieHQBass" || id == "keyClickLevel" || id == "leakageLevel" || id == "leslieGain"
-           || id == "upperLowerBalance";
+        || id == "upperLowerBalance";
 }
 
 bool isReverbKnob (const juce::String& id)
@@ -61,15 +61,15 @@ bool isReverbKnob (const juce::String& id)
 double plainValue (juce::AudioProcessorParameter& parameter)
 {
     if (auto* f = dynamic_cast<juce::AudioParameterFloat*> (&parameter))
-        return f->get();
+        return f->get ();
 
     if (auto* i = dynamic_cast<juce::AudioParameterInt*> (&parameter))
-        return i->get();
+        return i->get ();
 
     if (auto* r = dynamic_cast<juce::RangedAudioParameter*> (&parameter))
-        return r->convertFrom0to1 (r->getValue());
+        return r->convertFrom0to1 (r->getValue ());
 
-    return parameter.getValue();
+    return parameter.getValue ();
 }
 
 bool isOn (juce::AudioProcessorParameter& parameter)
@@ -85,9 +85,9 @@ bool isOn (juce::AudioProcessorParameter& parameter)
 void setStartingValue (juce::Slider& slider, double value)
 {
     slider.setValue (value, juce::dontSendNotification);
-    const double shown = slider.getValue();
-    slider.setValue (shown == slider.getMaximum() ? slider.getMinimum() : slider.getMaximum(),
-                     juce::dontSendNotification);
+    const double shown = slider.getValue ();
+    slider.setValue (
+        shown == slider.getMaximum () ? slider.getMinimum () : slider.getMaximum (), juce::dontSendNotification);
     slider.setValue (value, juce::sendNotificationAsync);
 }
 
@@ -102,9 +102,11 @@ void setAndNotify (juce::RangedAudioParameter& parameter, float plain)
 } // namespace
 
 VelmoranAudioProcessorEditor::VelmoranAudioProcessorEditor (VelmoranAudioProcessor& p)
-    : AudioProcessorEditor (&p), audioProcessor (p), presetBox (juce::String())
+    : AudioProcessorEditor (&p)
+    , audioProcessor (p)
+    , presetBox (juce::String ())
 {
-    for (auto* parameter : audioProcessor.getParameters())
+    for (auto* parameter : audioProcessor.getParameters ())
     {
         if (auto* f = dynamic_cast<juce::AudioParameterFloat*> (parameter))
             addFloatSlider (*f);
@@ -125,19 +127,19 @@ VelmoranAudioProcessorEditor::VelmoranAudioProcessorEditor (VelmoranAudioProcess
     presetBox.setColour (juce::ComboBox::focusedOutlineColourId, text);
 
     presetBox.addItem ("Choose factory preset", chooseItemId);
-    presetBox.addSeparator();
+    presetBox.addSeparator ();
 
     for (int k = 0; k < quarbell::numFactoryPresets; ++k)
         presetBox.addItem (quarbell::factoryPresetsNames[(size_t) k], firstPresetItemId + k);
 
     presetBox.setSelectedId (chooseItemId, juce::sendNotificationAsync);
-    presetBox.onChange = [this] { applyChosenPreset(); };
+    presetBox.onChange = [this] { applyChosenPreset (); };
 
     setSize (editorWidth, editorHeight);
     startTimer (refreshIntervalMs);
 }
 
-VelmoranAudioProcessorEditor::~VelmoranAudioProcessorEditor()
+VelmoranAudioProcessorEditor::~VelmoranAudioProcessorEditor ()
 {
     // otherLookAndFeel dies before the lists that own the controls.
     for (auto* slider : floatSliders)
@@ -152,7 +154,7 @@ VelmoranAudioProcessorEditor::~VelmoranAudioProcessorEditor()
 
 void VelmoranAudioProcessorEditor::addFloatSlider (juce::AudioParameterFloat& parameter)
 {
-    const juce::String id = parameter.getParameterID();
+    const juce::String id = parameter.getParameterID ();
     auto* slider = floatSliders.add (new juce::Slider (id));
     slider->setComponentID (parameter.getName (1024));
 
@@ -178,7 +180,7 @@ void VelmoranAudioProcessorEditor::addFloatSlider (juce::AudioParameterFloat& pa
 
     // Asynchronous, so that a drawbar opened between steps stores its step
     // through sliderValueChanged once the window is up.
-    setStartingValue (*slider, parameter.get());
+    setStartingValue (*slider, parameter.get ());
     slider->setTextBoxStyle (juce::Slider::NoTextBox, true, 300, 20);
     slider->setLookAndFeel (&otherLookAndFeel);
     slider->addListener (this);
@@ -188,7 +190,7 @@ void VelmoranAudioProcessorEditor::addFloatSlider (juce::AudioParameterFloat& pa
 
 void VelmoranAudioProcessorEditor::addIntSlider (juce::AudioParameterInt& parameter)
 {
-    auto* slider = new juce::Slider (parameter.getParameterID());
+    auto* slider = new juce::Slider (parameter.getParameterID ());
     slider->setComponentID (parameter.getName (1024));
     slider->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     // The selector's six positions are drawn into the background picture.
@@ -204,9 +206,9 @@ void VelmoranAudioProcessorEditor::addIntSlider (juce::AudioParameterInt& parame
 
 void VelmoranAudioProcessorEditor::addToggleButton (juce::AudioParameterBool& parameter)
 {
-    auto* button = new juce::ToggleButton();
+    auto* button = new juce::ToggleButton ();
     button->setClickingTogglesState (true);
-    button->setName (parameter.getParameterID());
+    button->setName (parameter.getParameterID ());
     button->setToggleState (isOn (parameter), juce::dontSendNotification);
     button->addListener (this);
     button->setButtonText (parameter.getName (1024));
@@ -223,15 +225,15 @@ void VelmoranAudioProcessorEditor::paint (juce::Graphics& g)
     // At its own size from the top-left corner; the strip below it is the
     // preset box's.
     const auto& back = gui.backImage;
-    g.drawImage (back, juce::Rectangle<int> (0, 0, back.getWidth(), back.getHeight()).toFloat(),
-                 juce::RectanglePlacement::centred);
+    g.drawImage (back, juce::Rectangle<int> (0, 0, back.getWidth (), back.getHeight ()).toFloat (),
+        juce::RectanglePlacement::centred);
 
     g.setFont (juce::Font (12.0f, juce::Font::bold));
     g.setColour (juce::Colour (0xff3c3c3c));
     g.drawFittedText ("1.1.1", 330, 262, 45, 20, juce::Justification::topLeft, 1);
 }
 
-void VelmoranAudioProcessorEditor::resized()
+void VelmoranAudioProcessorEditor::resized ()
 {
     presetBox.setBounds (0, 484, 925, 25);
 
@@ -239,7 +241,7 @@ void VelmoranAudioProcessorEditor::resized()
 
     for (auto* slider : floatSliders)
     {
-        if (auto* place = fixedPlaceOf (slider->getName()))
+        if (auto* place = fixedPlaceOf (slider->getName ()))
         {
             slider->setBounds (place->x, place->y, place->width, place->height);
             continue;
@@ -251,17 +253,17 @@ void VelmoranAudioProcessorEditor::resized()
     }
 
     for (auto* button : toggleButtons)
-        if (auto* place = fixedPlaceOf (button->getName()))
+        if (auto* place = fixedPlaceOf (button->getName ()))
             button->setBounds (place->x, place->y, place->width, place->height);
 
     for (auto* slider : intSliders)
         slider->setBounds (28, 140, 110, 120);
 }
 
-void VelmoranAudioProcessorEditor::timerCallback()
+void VelmoranAudioProcessorEditor::timerCallback ()
 {
-    const auto& parameters = audioProcessor.getParameters();
-    const int count = juce::jmin (controls.size(), parameters.size());
+    const auto& parameters = audioProcessor.getParameters ();
+    const int count = juce::jmin (controls.size (), parameters.size ());
 
     // Without notification: showing a value must never write it back.
     for (int i = 0; i < count; ++i)
@@ -277,10 +279,10 @@ void VelmoranAudioProcessorEditor::timerCallback()
 
 void VelmoranAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
 {
-    const auto& parameters = audioProcessor.getParameters();
+    const auto& parameters = audioProcessor.getParameters ();
     const int i = controls.indexOf (slider);
 
-    if (i < 0 || i >= parameters.size())
+    if (i < 0 || i >= parameters.size ())
         return;
 
     auto* parameter = parameters.getUnchecked (i);
@@ -288,14 +290,14 @@ void VelmoranAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
     // Only real changes reach the host; a drawbar reports whole steps only.
     if (auto* f = dynamic_cast<juce::AudioParameterFloat*> (parameter))
     {
-        const auto value = static_cast<float> (slider->getValue());
+        const auto value = static_cast<float> (slider->getValue ());
 
-        if (value != f->get())
+        if (value != f->get ())
             setAndNotify (*f, value);
     }
     else if (auto* n = dynamic_cast<juce::AudioParameterInt*> (parameter))
     {
-        const auto value = static_cast<int> (slider->getValue());
+        const auto value = static_cast<int> (slider->getValue ());
 
         if (value != juce::roundToInt (plainValue (*n)))
             setAndNotify (*n, static_cast<float> (value));
@@ -304,29 +306,29 @@ void VelmoranAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
 
 void VelmoranAudioProcessorEditor::buttonClicked (juce::Button* button)
 {
-    const auto& parameters = audioProcessor.getParameters();
+    const auto& parameters = audioProcessor.getParameters ();
     const int i = controls.indexOf (button);
 
-    if (i < 0 || i >= parameters.size())
+    if (i < 0 || i >= parameters.size ())
         return;
 
     if (auto* b = dynamic_cast<juce::AudioParameterBool*> (parameters.getUnchecked (i)))
     {
-        const bool on = button->getToggleState();
+        const bool on = button->getToggleState ();
 
         if (on != isOn (*b))
             setAndNotify (*b, on ? 1.0f : 0.0f);
     }
 }
 
-void VelmoranAudioProcessorEditor::applyChosenPreset()
+void VelmoranAudioProcessorEditor::applyChosenPreset ()
 {
-    const int id = presetBox.getSelectedId();
+    const int id = presetBox.getSelectedId ();
 
     if (id < firstPresetItemId)
         return;
 
     // Silent: the host reads the new values when it next asks, and the
     // controls catch up at the next refresh.
-    quarbell::applyFactoryPreset (audioProcessor.getParameters(), id - firstPresetItemId);
+    quarbell::applyFactoryPreset (audioProcessor.getParameters (), id - firstPresetItemId);
 }

@@ -26,24 +26,24 @@ public:
     static constexpr int firstPresetItemId = 2;
 
     explicit VelmoranAudioProcessorEditor (VelmoranAudioProcessor& processor);
-    ~VelmoranAudioProcessorEditor() override;
+    ~VelmoranAudioProcessorEditor () override;
 
     void paint (juce::Graphics& g) override;
-    void resized() override;
+    void resized () override;
 
-    void timerCallback() override;
+    void timerCallback () override;
     void sliderValueChanged (juce::Slider* slider) override;
     void buttonClicked (juce::Button* button) override;
 
     // Entry i is the control of parameter i of the processor's parameter list.
-    const juce::Array<juce::Component*>& getControls() const noexcept { return controls; }
-    juce::ComboBox& getPresetBox() noexcept { return presetBox; }
+    const juce::Array<juce::Component*>& getControls () const noexcept { return controls; }
+    juce::ComboBox& getPresetBox () noexcept { return presetBox; }
 
 private:
     void addFloatSlider (juce::AudioParameterFloat& parameter);
     void addIntSlider (juce::AudioParameterInt& parameter);
     void addToggleButton (juce::AudioParameterBool& parameter);
-    void applyChosenPreset();
+    void applyChosenPreset ();
 
     // Declared before the look and feel, so the controls outlive it: the
     // destructor detaches it from them first.

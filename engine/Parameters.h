@@ -68,7 +68,7 @@ constexpr std::array<ParameterInfo, 37> parameterTable { {
 // Index of a parameter ID in the table, or -1.
 constexpr int parameterIndex (const char* id)
 {
-    for (int i = 0; i < static_cast<int> (parameterTable.size()); ++i)
+    for (int i = 0; i < static_cast<int> (parameterTable.size ()); ++i)
     {
         const char* a = parameterTable[static_cast<std::size_t> (i)].id;
         const char* b = id;

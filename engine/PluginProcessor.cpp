@@ -8,40 +8,43 @@ using namespace quarbell;
 
 namespace
 {
-    std::unique_ptr<juce::RangedAudioParameter> createParameter (const ParameterInfo& info)
+std::unique_ptr<juce::RangedAudioParameter> createParameter (const ParameterInfo& info)
+{
+    const juce::ParameterID id { info.id, 1 };
+
+    switch (info.kind)
     {
-        const juce::ParameterID id { info.id, 1 };
+        case ParameterKind::toggle:
+            return std::make_unique<juce::AudioParameterBool> (id, info.name, info.defaultValue >= 0.5f);
 
-        switch (info.kind)
-        {
-            case ParameterKind::toggle:
-                return std::make_unique<juce::AudioParameterBool> (id, info.name, info.defaultValue >= 0.5f);
+        case ParameterKind::integer:
+            return std::make_unique<juce::AudioParameterInt> (
+                id, info.name, (int) info.minimum, (int) info.maximum, (int) info.defaultValue);
 
-            case ParameterKind::integer:
-                return std::make_unique<juce::AudioParameterInt> (id, info.name, (int) info.minimum, (int) info.maximum,
-                                                                  (int) info.defaultValue);
-
-            case ParameterKind::continuous:
-            default:
-                // An explicit range: the short constructor would add a 0.01 step.
-                return std::make_unique<juce::AudioParameterFloat> (
-                    id, info.name, juce::NormalisableRange<float> (info.minimum, info.maximum), info.defaultValue);
-        }
+        case ParameterKind::continuous:
+        default:
+            // An explicit range: the short constructor would add a 0.01 step.
+            return std::make_unique<juce::AudioParameterFloat> (
+                id, info.name, juce::NormalisableRange<float> (info.minimum, info.maximum), info.defaultValue);
     }
+}
 
-    constexpr bool isOn (float value) noexcept { return value >= 0.5f; }
+constexpr bool isOn (float value) noexcept
+{
+    return value >= 0.5f;
+}
 } // namespace
 
-VelmoranAudioProcessor::VelmoranAudioProcessor()
-    : AudioProcessor (BusesProperties()
-                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+VelmoranAudioProcessor::VelmoranAudioProcessor ()
+    : AudioProcessor (BusesProperties ()
+                          .withInput ("Input", juce::AudioChannelSet::stereo (), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo (), true))
 {
-    for (size_t i = 0; i < parameterTable.size(); ++i)
+    for (size_t i = 0; i < parameterTable.size (); ++i)
     {
         auto created = createParameter (parameterTable[i]);
-        allParameters[i] = created.get();
-        addParameter (created.release());
+        allParameters[i] = created.get ();
+        addParameter (created.release ());
     }
 
     auto boolean = [this] (const char* id) { return dynamic_cast<juce::AudioParameterBool*> (findParameter (id)); };
@@ -68,8 +71,8 @@ VelmoranAudioProcessor::VelmoranAudioProcessor()
 
     for (int k = 0; k < numDrawbars; ++k)
     {
-        drawbar[k] = real (("drawbar" + juce::String (k)).toRawUTF8());
-        lowdrawbar[k] = real (("lowdrawbar" + juce::String (k)).toRawUTF8());
+        drawbar[k] = real (("drawbar" + juce::String (k)).toRawUTF8 ());
+        lowdrawbar[k] = real (("lowdrawbar" + juce::String (k)).toRawUTF8 ());
     }
 
     FastLeslie = boolean ("FastLeslie");
@@ -89,18 +92,18 @@ void VelmoranAudioProcessor::bindFilterSets (int sampleRate) noexcept
 
 juce::RangedAudioParameter* VelmoranAudioProcessor::findParameter (const juce::String& id) const
 {
-    const int index = parameterIndex (id.toRawUTF8());
+    const int index = parameterIndex (id.toRawUTF8 ());
     return index < 0 ? nullptr : allParameters[(size_t) index];
 }
 
 bool VelmoranAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     // The organ renders its two manuals into two channels and leaves as stereo.
-    if (layouts.getMainOutputChannelSet() != juce::AudioChannelSet::stereo())
+    if (layouts.getMainOutputChannelSet () != juce::AudioChannelSet::stereo ())
         return false;
 
-    const auto input = layouts.getMainInputChannelSet();
-    return input.isDisabled() || input == juce::AudioChannelSet::stereo();
+    const auto input = layouts.getMainInputChannelSet ();
+    return input.isDisabled () || input == juce::AudioChannelSet::stereo ();
 }
 
 void VelmoranAudioProcessor::prepareToPlay (double sampleRate, int)
@@ -108,7 +111,7 @@ void VelmoranAudioProcessor::prepareToPlay (double sampleRate, int)
     // Checked as a double first: converting NaN or a huge value to int is undefined.
     playable = sampleRate >= (double) minSampleRate && sampleRate < (double) maxSampleRate + 1.0;
 
-    if (! playable)
+    if (!playable)
         return;
 
     currentSampleRate = sampleRate;
@@ -127,7 +130,7 @@ void VelmoranAudioProcessor::setAndNotify (juce::AudioParameterBool& parameter, 
 
 void VelmoranAudioProcessor::handleNoteOn (int channel, int note)
 {
-    if (splitlearn->get())
+    if (splitlearn->get ())
     {
         // The learned note only sets the split point; it does not sound.
         splitPoint = note;
@@ -138,7 +141,7 @@ void VelmoranAudioProcessor::handleNoteOn (int channel, int note)
     int manual = 1;
     int wheelNote = note;
 
-    if (splitkeyboard->get())
+    if (splitkeyboard->get ())
     {
         if (note < splitPoint)
         {
@@ -155,14 +158,14 @@ void VelmoranAudioProcessor::handleNoteOn (int channel, int note)
         return;
     }
 
-    toneGenerator.noteOn (note, manual, wheelNote, keyClickLevel->get(), percVol->get());
+    toneGenerator.noteOn (note, manual, wheelNote, keyClickLevel->get (), percVol->get ());
 }
 
 void VelmoranAudioProcessor::handleModulationWheel (int value)
 {
     const bool fast = value >= 65;
 
-    if (FastLeslie->get() != fast)
+    if (FastLeslie->get () != fast)
         setAndNotify (*FastLeslie, fast);
 }
 
@@ -185,23 +188,23 @@ void VelmoranAudioProcessor::handleMidiEvent (const juce::uint8* data, int size)
         handleModulationWheel (data2);
 }
 
-GeneratorBlockSettings VelmoranAudioProcessor::makeGeneratorSettings() const noexcept
+GeneratorBlockSettings VelmoranAudioProcessor::makeGeneratorSettings () const noexcept
 {
     GeneratorBlockSettings settings;
 
     for (int k = 0; k < numDrawbars; ++k)
     {
-        settings.upperGain[k] = ToneGenerator::drawbarGain (drawbar[k]->get());
-        settings.lowerGain[k] = ToneGenerator::drawbarGain (lowdrawbar[k]->get());
+        settings.upperGain[k] = ToneGenerator::drawbarGain (drawbar[k]->get ());
+        settings.lowerGain[k] = ToneGenerator::drawbarGain (lowdrawbar[k]->get ());
     }
 
-    settings.releaseStep = toneGenerator.releaseStep();
-    settings.keyClickStep = toneGenerator.keyClickStep (keyClickLevel->get());
-    settings.percDecayFactor = toneGenerator.percussionDecayFactor (percSpeed->get());
-    settings.percDrawbar = percFreq->get() ? 4 : 3;
-    settings.balance = upperLowerBalance->get();
-    settings.leakage = leakageLevel->get();
-    settings.percussionOn = percussion->get();
+    settings.releaseStep = toneGenerator.releaseStep ();
+    settings.keyClickStep = toneGenerator.keyClickStep (keyClickLevel->get ());
+    settings.percDecayFactor = toneGenerator.percussionDecayFactor (percSpeed->get ());
+    settings.percDrawbar = percFreq->get () ? 4 : 3;
+    settings.balance = upperLowerBalance->get ();
+    settings.leakage = leakageLevel->get ();
+    settings.percussionOn = percussion->get ();
     return settings;
 }
 
@@ -209,23 +212,23 @@ void VelmoranAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 {
     juce::ScopedNoDenormals noDenormals;
 
-    if (! playable)
+    if (!playable)
     {
-        buffer.clear();
+        buffer.clear ();
         return;
     }
 
-    const int numSamples = buffer.getNumSamples();
+    const int numSamples = buffer.getNumSamples ();
 
-    for (int ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
+    for (int ch = getTotalNumInputChannels (); ch < buffer.getNumChannels (); ++ch)
         buffer.clear (ch, 0, numSamples);
 
     for (const auto event : midi)
         handleMidiEvent (event.data, event.numBytes);
 
-    if (buffer.getNumChannels() < 2)
+    if (buffer.getNumChannels () < 2)
     {
-        buffer.clear();
+        buffer.clear ();
         return;
     }
 
@@ -239,7 +242,7 @@ void VelmoranAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 void VelmoranAudioProcessor::renderPiece (float* upper, float* lower, int numSamples) noexcept
 {
     const Tap tap = outputTap;
-    toneGenerator.render (upper, lower, numSamples, makeGeneratorSettings());
+    toneGenerator.render (upper, lower, numSamples, makeGeneratorSettings ());
 
     if (tap == Tap::generator)
         return;
@@ -247,56 +250,56 @@ void VelmoranAudioProcessor::renderPiece (float* upper, float* lower, int numSam
     upperFrame = { upper, numSamples, sampleRateHz };
     lowerFrame = { lower, numSamples, sampleRateHz };
 
-    const auto scanner = vibratoSetting ((float) vcMode->get());
+    const auto scanner = vibratoSetting ((float) vcMode->get ());
 
-    if (vcUpOnOff->get())
+    if (vcUpOnOff->get ())
         upperVibrato.Apply (upperFrame, scanner.mix, scanner.depth, currentSampleRate);
 
-    if (vcDownOnOff->get())
+    if (vcDownOnOff->get ())
         lowerVibrato.Apply (lowerFrame, scanner.mix, scanner.depth, currentSampleRate);
 
     if (tap == Tap::scanner)
         return;
 
     // From here channel 0 carries the mono organ.
-    preampDrive.process (upperFrame, lowerFrame, leslieGain->get());
+    preampDrive.process (upperFrame, lowerFrame, leslieGain->get ());
 
     if (tap == Tap::drive)
         return;
 
-    reverb.process (upper, numSamples, sampleRateHz, roomSize->get(), reverbMix->get(), reverbAttenuation->get());
+    reverb.process (upper, numSamples, sampleRateHz, roomSize->get (), reverbMix->get (), reverbAttenuation->get ());
 
     if (tap == Tap::reverb)
         return;
 
-    rotarySpeaker.process (upper, lower, numSamples, sampleRateHz, leslieOnOff->get(), FastLeslie->get(),
-                           leslieHQBass->get());
+    rotarySpeaker.process (
+        upper, lower, numSamples, sampleRateHz, leslieOnOff->get (), FastLeslie->get (), leslieHQBass->get ());
 }
 
-juce::AudioProcessorEditor* VelmoranAudioProcessor::createEditor()
+juce::AudioProcessorEditor* VelmoranAudioProcessor::createEditor ()
 {
     return new VelmoranAudioProcessorEditor (*this);
 }
 
 void VelmoranAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    writeSettingsBlob (getParameters(), destData);
+    writeSettingsBlob (getParameters (), destData);
 }
 
 void VelmoranAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! restoreSettingsBlob (getParameters(), data, sizeInBytes))
+    if (!restoreSettingsBlob (getParameters (), data, sizeInBytes))
         return;
 
     // The values are set silently. An LV2 host only learns of parameter values
     // through change messages, so there it would keep showing (and could send
     // back) the values from before the restore: tell it the new ones.
     if (wrapperType == wrapperType_LV2)
-        for (auto* p : getParameters())
-            p->sendValueChangedMessageToListeners (p->getValue());
+        for (auto* p : getParameters ())
+            p->sendValueChangedMessageToListeners (p->getValue ());
 }
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter ()
 {
-    return new VelmoranAudioProcessor();
+    return new VelmoranAudioProcessor ();
 }

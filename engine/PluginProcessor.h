@@ -19,29 +19,29 @@
 class VelmoranAudioProcessor : public juce::AudioProcessor
 {
 public:
-    VelmoranAudioProcessor();
-    ~VelmoranAudioProcessor() override = default;
+    VelmoranAudioProcessor ();
+    ~VelmoranAudioProcessor () override = default;
 
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
-    void releaseResources() override {}
+    void releaseResources () override { }
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using AudioProcessor::processBlock;
 
-    juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor () override;
+    bool hasEditor () const override { return true; }
 
-    const juce::String getName() const override { return "Quarbell"; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    bool isMidiEffect() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
+    const juce::String getName () const override { return "Quarbell"; }
+    bool acceptsMidi () const override { return true; }
+    bool producesMidi () const override { return false; }
+    bool isMidiEffect () const override { return false; }
+    double getTailLengthSeconds () const override { return 0.0; }
 
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
+    int getNumPrograms () override { return 1; }
+    int getCurrentProgram () override { return 0; }
+    void setCurrentProgram (int) override { }
     const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
+    void changeProgramName (int, const juce::String&) override { }
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -61,24 +61,24 @@ public:
         output
     };
     void setOutputTap (Tap stage) noexcept { outputTap = stage; }
-    Tap getOutputTap() const noexcept { return outputTap; }
+    Tap getOutputTap () const noexcept { return outputTap; }
 
-    int getSplitPoint() const noexcept { return splitPoint; }
-    const quarbell::ToneGenerator& generator() const noexcept { return toneGenerator; }
+    int getSplitPoint () const noexcept { return splitPoint; }
+    const quarbell::ToneGenerator& generator () const noexcept { return toneGenerator; }
 
 private:
     void handleMidiEvent (const juce::uint8* data, int size);
     void handleNoteOn (int channel, int note);
     void handleModulationWheel (int value);
     static void setAndNotify (juce::AudioParameterBool& parameter, bool on);
-    quarbell::GeneratorBlockSettings makeGeneratorSettings() const noexcept;
+    quarbell::GeneratorBlockSettings makeGeneratorSettings () const noexcept;
     void bindFilterSets (int sampleRate) noexcept;
     void renderPiece (float* upper, float* lower, int numSamples) noexcept;
 
     int splitPoint = 60;
     quarbell::ToneGenerator toneGenerator;
 
-    std::array<juce::RangedAudioParameter*, quarbell::parameterTable.size()> allParameters {};
+    std::array<juce::RangedAudioParameter*, quarbell::parameterTable.size ()> allParameters {};
 
     juce::AudioParameterBool* splitkeyboard = nullptr;
     juce::AudioParameterBool* splitlearn = nullptr;
@@ -120,10 +120,8 @@ public:
     // The longest stretch the stages take in one go; longer host blocks are
     // rendered in pieces of this size.
     static constexpr int maxPieceSize = std::min ({ quarbell::VibratoChorus::maxBlockSize,
-                                                    quarbell::Reverb::maxBlockSize,
-                                                    quarbell::RotarySpeaker::maxBlockSize });
+        quarbell::Reverb::maxBlockSize, quarbell::RotarySpeaker::maxBlockSize });
 
 private:
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoranAudioProcessor)
 };

@@ -5,21 +5,31 @@
 namespace quarbell
 {
 
-TransferCurve eccVoCurve() noexcept { return { ecc_vo(), ecc_vo_offset, ecc_vo_size }; }
+TransferCurve eccVoCurve () noexcept
+{
+    return { ecc_vo (), ecc_vo_offset, ecc_vo_size };
+}
 
-TransferCurve elVoCurve() noexcept { return { el_vo(), el_vo_offset, el_vo_size }; }
+TransferCurve elVoCurve () noexcept
+{
+    return { el_vo (), el_vo_offset, el_vo_size };
+}
 
-PreampDrive::PreampDrive() noexcept : firstCurve (eccVoCurve()), secondCurve (elVoCurve()) {}
+PreampDrive::PreampDrive () noexcept
+    : firstCurve (eccVoCurve ())
+    , secondCurve (elVoCurve ())
+{
+}
 
 void PreampDrive::prepare (const SosSet& preampSet, const SosSet& lowCutSet) noexcept
 {
     preamp.bind (preampSet);
     lowCut.bind (lowCutSet);
-    firstCurve = eccVoCurve();
-    secondCurve = elVoCurve();
+    firstCurve = eccVoCurve ();
+    secondCurve = elVoCurve ();
 }
 
-void PreampDrive::reset() noexcept
+void PreampDrive::reset () noexcept
 {
     preamp.bind ({ preamp.coefficients, preamp.gains, preamp.sectionCount });
     lowCut.bind ({ lowCut.coefficients, lowCut.gains, lowCut.sectionCount });

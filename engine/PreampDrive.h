@@ -23,7 +23,7 @@ inline float curveLookup (const TransferCurve& curve, float x) noexcept
     const float t = (x + curve.offset) * 1000.0f;
 
     // Written so that NaN also lands on the first entry.
-    if (! (t >= 1.0f))
+    if (!(t >= 1.0f))
         return curve.table[0];
 
     if (t >= (float) (curve.size - 1))
@@ -33,8 +33,8 @@ inline float curveLookup (const TransferCurve& curve, float x) noexcept
     return curve.table[k] + (curve.table[k + 1] - curve.table[k]) * (t - (float) k);
 }
 
-TransferCurve eccVoCurve() noexcept;
-TransferCurve elVoCurve() noexcept;
+TransferCurve eccVoCurve () noexcept;
+TransferCurve elVoCurve () noexcept;
 
 // Sums the two manual buses into one and runs it through the amplifier: preamp
 // tone filter, 30 Hz low cut, then two tube curves driven by leslieGain with a
@@ -43,14 +43,14 @@ class PreampDrive
 {
 public:
     // Builds the curve tables if this is the first instance.
-    PreampDrive() noexcept;
+    PreampDrive () noexcept;
 
     // Binds the filters to the sets of the current rate (clearing their state)
     // and sets the curve records.
     void prepare (const SosSet& preampSet, const SosSet& lowCutSet) noexcept;
 
     // Clears the filter state.
-    void reset() noexcept;
+    void reset () noexcept;
 
     // Adds lower into upper and leaves the driven mono signal in upper; lower
     // is not changed. Both frames must have the same sample count.

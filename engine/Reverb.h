@@ -48,12 +48,12 @@ public:
     // Copies numSamples entries from ring index `from` on.
     void read (int32_t from, float* out, int numSamples) const noexcept;
 
-    int32_t next() const noexcept { return writePos; }
+    int32_t next () const noexcept { return writePos; }
 
 private:
     float ring[ReverbLimits::lineSize] {};
     int32_t writePos = 0; // ring index of the next input sample
-    int32_t kept = 0;     // newest samples that still count as history
+    int32_t kept = 0; // newest samples that still count as history
 };
 
 // A feedback comb that works on whole blocks: the feedback uses the unit's

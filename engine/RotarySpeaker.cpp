@@ -61,7 +61,9 @@ inline float readTap (const float* line, int i, float p) noexcept
 // one path after the other, in path order, as they must be.
 struct PathLanes
 {
-    PathLanes (const float* pathGain, float tapRate) noexcept : rate (_mm_set1_ps (tapRate)), rateValue (tapRate)
+    PathLanes (const float* pathGain, float tapRate) noexcept
+        : rate (_mm_set1_ps (tapRate))
+        , rateValue (tapRate)
     {
         for (int k = 0; k < numRotorPaths; ++k)
         {
@@ -115,7 +117,7 @@ struct PathLanes
             const __m128d facing0 = _mm_add_pd (_mm_mul_pd (s, cosK[2 * v]), _mm_mul_pd (c, sinK[2 * v]));
             const __m128d facing1 = _mm_add_pd (_mm_mul_pd (s, cosK[2 * v + 1]), _mm_mul_pd (c, sinK[2 * v + 1]));
             const __m128 m = _mm_movelh_ps (_mm_cvtpd_ps (_mm_mul_pd (_mm_add_pd (one, facing0), half)),
-                                            _mm_cvtpd_ps (_mm_mul_pd (_mm_add_pd (one, facing1), half)));
+                _mm_cvtpd_ps (_mm_mul_pd (_mm_add_pd (one, facing1), half)));
             const __m128 w = _mm_mul_ps (m, m);
 
             const __m128 pLeft = _mm_mul_ps (_mm_mul_ps (_mm_add_ps (offsetLeft[v], m), unit), rate);
@@ -143,8 +145,8 @@ struct PathLanes
 
 // Paths 0 ... 7 eight lanes wide with gathered taps, paths 8 ... 11 four wide;
 // the same arithmetic lane by lane, and the sums again in path order.
-__attribute__ ((target ("avx2"))) void wideTaps (const PathLanes& p, const float* line, int i, double sinTheta,
-                                                 double cosTheta, float& left, float& right) noexcept
+__attribute__ ((target ("avx2"))) void wideTaps (
+    const PathLanes& p, const float* line, int i, double sinTheta, double cosTheta, float& left, float& right) noexcept
 {
     const __m256d s = _mm256_set1_pd (sinTheta), c = _mm256_set1_pd (cosTheta);
     const __m256d one = _mm256_set1_pd (1.0), half = _mm256_set1_pd (0.5);
@@ -153,7 +155,7 @@ __attribute__ ((target ("avx2"))) void wideTaps (const PathLanes& p, const float
     for (int v = 0; v < 3; ++v)
     {
         const __m256d facing = _mm256_add_pd (_mm256_mul_pd (s, _mm256_loadu_pd (rotorPathCos + 4 * v)),
-                                              _mm256_mul_pd (c, _mm256_loadu_pd (rotorPathSin + 4 * v)));
+            _mm256_mul_pd (c, _mm256_loadu_pd (rotorPathSin + 4 * v)));
         m[v] = _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_add_pd (one, facing), half));
     }
 
@@ -167,7 +169,8 @@ __attribute__ ((target ("avx2"))) void wideTaps (const PathLanes& p, const float
 
         for (int side = 0; side < 2; ++side)
         {
-            const __m256 pos = _mm256_mul_ps (_mm256_mul_ps (_mm256_add_ps (_mm256_loadu_ps (p.lanes[side]), mm), unit), rate);
+            const __m256 pos
+                = _mm256_mul_ps (_mm256_mul_ps (_mm256_add_ps (_mm256_loadu_ps (p.lanes[side]), mm), unit), rate);
             const __m256i q = _mm256_cvttps_epi32 (pos);
             const __m256 fraction = _mm256_sub_ps (pos, _mm256_cvtepi32_ps (q));
             const __m256 x0 = _mm256_i32gather_ps (base, q, 4);
@@ -184,7 +187,8 @@ __attribute__ ((target ("avx2"))) void wideTaps (const PathLanes& p, const float
         const __m128 pLeft = _mm_mul_ps (_mm_mul_ps (_mm_add_ps (p.offsetLeft[2], m[2]), unit), p.rate);
         const __m128 pRight = _mm_mul_ps (_mm_mul_ps (_mm_add_ps (p.offsetRight[2], m[2]), unit), p.rate);
         _mm_store_ps (leftTerms + 8, _mm_mul_ps (_mm_mul_ps (PathLanes::readTaps (line, i, pLeft), w), p.gainLeft[2]));
-        _mm_store_ps (rightTerms + 8, _mm_mul_ps (_mm_mul_ps (PathLanes::readTaps (line, i, pRight), w), p.gainRight[2]));
+        _mm_store_ps (
+            rightTerms + 8, _mm_mul_ps (_mm_mul_ps (PathLanes::readTaps (line, i, pRight), w), p.gainRight[2]));
     }
 
     for (int k = 0; k < numRotorPaths; ++k)
@@ -194,13 +198,13 @@ __attribute__ ((target ("avx2"))) void wideTaps (const PathLanes& p, const float
     }
 }
 
-bool detectAvx2() noexcept
+bool detectAvx2 () noexcept
 {
-    __builtin_cpu_init();
+    __builtin_cpu_init ();
     return __builtin_cpu_supports ("avx2");
 }
 
-const bool haveAvx2 = detectAvx2();
+const bool haveAvx2 = detectAvx2 ();
 #endif
 #endif
 } // namespace

@@ -40,8 +40,8 @@ std::unique_ptr<juce::XmlElement> parseSettingsBlob (const void* data, int sizeI
 
 // Sets every parameter named by the element silently through its normalised
 // setter; parameters without an attribute keep their value.
-void applySettings (const juce::XmlElement& settings, const ParameterList& parameters,
-                    const juce::String& excludedId = {});
+void applySettings (
+    const juce::XmlElement& settings, const ParameterList& parameters, const juce::String& excludedId = {});
 
 // parseSettingsBlob, then applySettings. Returns whether the blob was applied.
 bool restoreSettingsBlob (const ParameterList& parameters, const void* data, int sizeInBytes);

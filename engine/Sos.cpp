@@ -59,7 +59,7 @@ void runSection (float* data, int n, const float* c, float& z1, float& z2) noexc
 #if QUARBELL_SOS_SSE2
 // The float comparison equivalent to |y| < 1e-10 made in double: 1e-10 is no
 // float, so |y| lies below it exactly when it lies below the next float up.
-float outputFlushLimit() noexcept
+float outputFlushLimit () noexcept
 {
     float limit = (float) 1e-10;
 
@@ -69,14 +69,14 @@ float outputFlushLimit() noexcept
     return limit;
 }
 
-const float outputLimit = outputFlushLimit();
+const float outputLimit = outputFlushLimit ();
 
 // Lays the coefficients and states of a cascade out for a wavefront of
 // Vectors vectors of Width lanes: section s goes to vector s % Vectors, lane
 // s / Vectors. Rows: b0, b1, b2, a1, a2, z1, z2.
 template <size_t Vectors, size_t Width>
 void packSections (const float* coefficients, int sections, const float* z1, const float* z2,
-                   float (&lanes)[7][Vectors][Width]) noexcept
+    float (&lanes)[7][Vectors][Width]) noexcept
 {
     for (int s = 0; s < sections; ++s)
     {
@@ -103,7 +103,9 @@ template <int G> class Wavefront
 {
 public:
     Wavefront (const float* coefficients, int sections, float* z1In, float* z2In) noexcept
-        : width (sections), z1 (z1In), z2 (z2In)
+        : width (sections)
+        , z1 (z1In)
+        , z2 (z2In)
     {
         alignas (16) float lanes[7][(size_t) G][4] {};
         packSections (coefficients, sections, z1, z2, lanes);
@@ -117,7 +119,7 @@ public:
             a2[g] = _mm_load_ps (lanes[4][g]);
             s1[g] = _mm_load_ps (lanes[5][g]);
             s2[g] = _mm_load_ps (lanes[6][g]);
-            y[g] = _mm_setzero_ps();
+            y[g] = _mm_setzero_ps ();
             section[g] = _mm_setr_epi32 (g, g + G, g + 2 * G, g + 3 * G);
         }
     }
@@ -163,7 +165,7 @@ private:
         const __m128 stateLimit = _mm_set1_ps (stateFlushLimit);
 
         __m128 x[(size_t) G];
-        const float input = (! masked || t < n) ? data[t] : 0.0f;
+        const float input = (!masked || t < n) ? data[t] : 0.0f;
         const __m128 shifted = _mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (y[G - 1]), 4));
         x[0] = _mm_move_ss (shifted, _mm_set_ss (input));
 
@@ -184,8 +186,8 @@ private:
             {
                 // Section s holds sample t - s: only 0 <= t - s < n updates its state.
                 const __m128i sample = _mm_sub_epi32 (_mm_set1_epi32 (t), section[g]);
-                const __m128i active = _mm_andnot_si128 (_mm_cmplt_epi32 (sample, _mm_setzero_si128()),
-                                                         _mm_cmplt_epi32 (sample, _mm_set1_epi32 (n)));
+                const __m128i active = _mm_andnot_si128 (
+                    _mm_cmplt_epi32 (sample, _mm_setzero_si128 ()), _mm_cmplt_epi32 (sample, _mm_set1_epi32 (n)));
                 const __m128 keep = _mm_castsi128_ps (active);
                 next1 = _mm_or_ps (_mm_and_ps (keep, next1), _mm_andnot_ps (keep, s1[g]));
                 next2 = _mm_or_ps (_mm_and_ps (keep, next2), _mm_andnot_ps (keep, s2[g]));
@@ -198,7 +200,7 @@ private:
 
         const int done = t - (width - 1);
 
-        if (! masked || (done >= 0 && done < n))
+        if (!masked || (done >= 0 && done < n))
         {
             alignas (16) float lanes[4];
             _mm_store_ps (lanes, y[(width - 1) % G]);
@@ -229,7 +231,9 @@ template <int G> class WideWavefront
 {
 public:
     QUARBELL_AVX2 WideWavefront (const float* coefficients, int sections, float* z1In, float* z2In) noexcept
-        : width (sections), z1 (z1In), z2 (z2In)
+        : width (sections)
+        , z1 (z1In)
+        , z2 (z2In)
     {
         alignas (32) float lanes[7][vectors][8] {};
         packSections (coefficients, sections, z1, z2, lanes);
@@ -243,10 +247,10 @@ public:
             a2[g] = _mm256_load_ps (lanes[4][g]);
             s1[g] = _mm256_load_ps (lanes[5][g]);
             s2[g] = _mm256_load_ps (lanes[6][g]);
-            y[g] = _mm256_setzero_ps();
+            y[g] = _mm256_setzero_ps ();
             const int first = (int) g;
             section[g] = _mm256_setr_epi32 (first, first + G, first + 2 * G, first + 3 * G, first + 4 * G,
-                                            first + 5 * G, first + 6 * G, first + 7 * G);
+                first + 5 * G, first + 6 * G, first + 7 * G);
         }
     }
 
@@ -281,7 +285,8 @@ public:
     }
 
 private:
-    template <bool masked> QUARBELL_AVX2 inline __attribute__ ((always_inline)) void step (float* data, int n, int t) noexcept
+    template <bool masked>
+    QUARBELL_AVX2 inline __attribute__ ((always_inline)) void step (float* data, int n, int t) noexcept
     {
         const __m256 absMask = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
         const __m256 yLimit = _mm256_set1_ps (outputLimit);
@@ -289,7 +294,7 @@ private:
         const __m256i up = _mm256_setr_epi32 (7, 0, 1, 2, 3, 4, 5, 6);
 
         __m256 x[vectors];
-        const float input = (! masked || t < n) ? data[t] : 0.0f;
+        const float input = (!masked || t < n) ? data[t] : 0.0f;
         x[0] = _mm256_blend_ps (_mm256_permutevar8x32_ps (y[vectors - 1], up), _mm256_set1_ps (input), 1);
 
         for (size_t g = 1; g < vectors; ++g)
@@ -300,7 +305,8 @@ private:
             __m256 out = _mm256_add_ps (_mm256_mul_ps (b0[g], x[g]), s1[g]);
             out = _mm256_andnot_ps (_mm256_cmp_ps (_mm256_and_ps (out, absMask), yLimit, _CMP_LT_OQ), out);
 
-            __m256 next1 = _mm256_sub_ps (_mm256_add_ps (_mm256_mul_ps (b1[g], x[g]), s2[g]), _mm256_mul_ps (a1[g], out));
+            __m256 next1
+                = _mm256_sub_ps (_mm256_add_ps (_mm256_mul_ps (b1[g], x[g]), s2[g]), _mm256_mul_ps (a1[g], out));
             __m256 next2 = _mm256_sub_ps (_mm256_mul_ps (b2[g], x[g]), _mm256_mul_ps (a2[g], out));
             next1 = _mm256_andnot_ps (_mm256_cmp_ps (_mm256_and_ps (next1, absMask), stateLimit, _CMP_LE_OQ), next1);
             next2 = _mm256_andnot_ps (_mm256_cmp_ps (_mm256_and_ps (next2, absMask), stateLimit, _CMP_LE_OQ), next2);
@@ -308,8 +314,8 @@ private:
             if (masked)
             {
                 const __m256i sample = _mm256_sub_epi32 (_mm256_set1_epi32 (t), section[g]);
-                const __m256i active = _mm256_andnot_si256 (_mm256_cmpgt_epi32 (_mm256_setzero_si256(), sample),
-                                                            _mm256_cmpgt_epi32 (_mm256_set1_epi32 (n), sample));
+                const __m256i active = _mm256_andnot_si256 (_mm256_cmpgt_epi32 (_mm256_setzero_si256 (), sample),
+                    _mm256_cmpgt_epi32 (_mm256_set1_epi32 (n), sample));
                 const __m256 keep = _mm256_castsi256_ps (active);
                 next1 = _mm256_blendv_ps (s1[g], next1, keep);
                 next2 = _mm256_blendv_ps (s2[g], next2, keep);
@@ -322,7 +328,7 @@ private:
 
         const int done = t - (width - 1);
 
-        if (! masked || (done >= 0 && done < n))
+        if (!masked || (done >= 0 && done < n))
         {
             alignas (32) float lanes[8];
             _mm256_store_ps (lanes, y[(size_t) ((width - 1) % G)]);
@@ -338,19 +344,20 @@ private:
     __m256i section[vectors];
 };
 
-template <int G> QUARBELL_AVX2 void runWidePass (float* data, int n, const float* c, int sections, float* z1, float* z2) noexcept
+template <int G>
+QUARBELL_AVX2 void runWidePass (float* data, int n, const float* c, int sections, float* z1, float* z2) noexcept
 {
     WideWavefront<G> (c, sections, z1, z2).run (data, n);
 }
 
-bool detectAvx2() noexcept
+bool detectAvx2 () noexcept
 {
     // Runs from a static initialiser, possibly before the runtime's own detection.
-    __builtin_cpu_init();
+    __builtin_cpu_init ();
     return __builtin_cpu_supports ("avx2");
 }
 
-const bool haveAvx2 = detectAvx2();
+const bool haveAvx2 = detectAvx2 ();
 #endif
 
 } // namespace
@@ -395,28 +402,28 @@ void Sos::SosApply (Frame frame) noexcept
 #endif
         {
 #if QUARBELL_SOS_SSE2
-        // Passes of up to 16 sections, each a wavefront over the block.
-        constexpr int passSections = 16;
+            // Passes of up to 16 sections, each a wavefront over the block.
+            constexpr int passSections = 16;
 
-        for (int first = 0; first < sectionCount; first += passSections)
-        {
-            const int count = sectionCount - first < passSections ? sectionCount - first : passSections;
-            const float* c = coefficients + 6 * first;
+            for (int first = 0; first < sectionCount; first += passSections)
+            {
+                const int count = sectionCount - first < passSections ? sectionCount - first : passSections;
+                const float* c = coefficients + 6 * first;
 
-            if (count == 1)
-                runSection (data, n, c, z1[first], z2[first]);
-            else if (count <= 4)
-                runPass<1> (data, n, c, count, z1 + first, z2 + first);
-            else if (count <= 8)
-                runPass<2> (data, n, c, count, z1 + first, z2 + first);
-            else if (count <= 12)
-                runPass<3> (data, n, c, count, z1 + first, z2 + first);
-            else
-                runPass<4> (data, n, c, count, z1 + first, z2 + first);
-        }
+                if (count == 1)
+                    runSection (data, n, c, z1[first], z2[first]);
+                else if (count <= 4)
+                    runPass<1> (data, n, c, count, z1 + first, z2 + first);
+                else if (count <= 8)
+                    runPass<2> (data, n, c, count, z1 + first, z2 + first);
+                else if (count <= 12)
+                    runPass<3> (data, n, c, count, z1 + first, z2 + first);
+                else
+                    runPass<4> (data, n, c, count, z1 + first, z2 + first);
+            }
 #else
-        for (int section = 0; section < sectionCount; ++section)
-            runSection (data, n, coefficients + 6 * section, z1[section], z2[section]);
+            for (int section = 0; section < sectionCount; ++section)
+                runSection (data, n, coefficients + 6 * section, z1[section], z2[section]);
 #endif
         }
     }

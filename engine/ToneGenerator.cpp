@@ -15,12 +15,12 @@ namespace quarbell
 
 namespace
 {
-    // A percussion envelope at or below this has finished its decay.
-    constexpr double percussionThreshold = 0.1;
-    constexpr double outputScale = 0.08;
+// A percussion envelope at or below this has finished its decay.
+constexpr double percussionThreshold = 0.1;
+constexpr double outputScale = 0.08;
 } // namespace
 
-ToneGenerator::ToneGenerator()
+ToneGenerator::ToneGenerator ()
 {
     twTables = tonewheelTablesForRate (192000);
     twTable = twTables->samples;
@@ -40,10 +40,10 @@ void ToneGenerator::prepare (int newSampleRate)
 
         if (selected == nullptr)
         {
-            if (ownTables.tables().sampleRate != newSampleRate)
+            if (ownTables.tables ().sampleRate != newSampleRate)
                 ownTables.generate (newSampleRate);
 
-            selected = &ownTables.tables();
+            selected = &ownTables.tables ();
         }
     }
 
@@ -82,7 +82,7 @@ bool ToneGenerator::noteOn (int note, int manual, int wheelNote, float keyClickL
 
     for (auto& candidate : keySlots)
     {
-        if (! candidate.active)
+        if (!candidate.active)
         {
             key = &candidate;
             break;
@@ -138,7 +138,7 @@ float ToneGenerator::drawbarGain (float drawbarValue) noexcept
     return static_cast<float> (std::pow (10.0, drawbarValue * 0.125 * -1.2));
 }
 
-float ToneGenerator::releaseStep() const noexcept
+float ToneGenerator::releaseStep () const noexcept
 {
     return static_cast<float> (1.0 / (keyReleaseMs * sampleRate * 0.001));
 }
@@ -160,33 +160,33 @@ float ToneGenerator::percussionDecayFactor (bool fast) const noexcept
 
 namespace
 {
-    // acc[i] += coefficient[t] * source[t][i] for every term t in order, for
-    // each sample on its own: the sum of a sample runs in the same order as
-    // when each contribution is added one after the other.
-    void addTerms (double* acc, const double* coefficient, const double* const* source, int terms, int n) noexcept
-    {
-        int i = 0;
+// acc[i] += coefficient[t] * source[t][i] for every term t in order, for
+// each sample on its own: the sum of a sample runs in the same order as
+// when each contribution is added one after the other.
+void addTerms (double* acc, const double* coefficient, const double* const* source, int terms, int n) noexcept
+{
+    int i = 0;
 #if QUARBELL_GENERATOR_SSE2
-        for (; i + 2 <= n; i += 2)
-        {
-            __m128d a = _mm_load_pd (acc + i);
+    for (; i + 2 <= n; i += 2)
+    {
+        __m128d a = _mm_load_pd (acc + i);
 
-            for (int t = 0; t < terms; ++t)
-                a = _mm_add_pd (a, _mm_mul_pd (_mm_set1_pd (coefficient[t]), _mm_load_pd (source[t] + i)));
+        for (int t = 0; t < terms; ++t)
+            a = _mm_add_pd (a, _mm_mul_pd (_mm_set1_pd (coefficient[t]), _mm_load_pd (source[t] + i)));
 
-            _mm_store_pd (acc + i, a);
-        }
-#endif
-        for (; i < n; ++i)
-        {
-            double a = acc[i];
-
-            for (int t = 0; t < terms; ++t)
-                a += coefficient[t] * source[t][i];
-
-            acc[i] = a;
-        }
+        _mm_store_pd (acc + i, a);
     }
+#endif
+    for (; i < n; ++i)
+    {
+        double a = acc[i];
+
+        for (int t = 0; t < terms; ++t)
+            a += coefficient[t] * source[t][i];
+
+        acc[i] = a;
+    }
+}
 } // namespace
 
 void ToneGenerator::render (float* upper, float* lower, int numSamples, const GeneratorBlockSettings& s) noexcept
@@ -229,7 +229,7 @@ void ToneGenerator::renderChunk (float* upper, float* lower, int n, const Genera
 
     for (const auto& key : keySlots)
     {
-        if (! key.active)
+        if (!key.active)
             continue;
 
         const bool isUpper = key.manual == 1;
@@ -256,7 +256,7 @@ void ToneGenerator::renderChunk (float* upper, float* lower, int n, const Genera
 
     for (int w = 0; w < numTonewheels; ++w)
     {
-        if (! needSamples[w])
+        if (!needSamples[w])
             continue;
 
         double* out = wheelSamples[w];
@@ -283,7 +283,7 @@ void ToneGenerator::renderChunk (float* upper, float* lower, int n, const Genera
 
     for (int w = 0; w < numTonewheels; ++w)
     {
-        if (! needLeaked[w])
+        if (!needLeaked[w])
             continue;
 
         const int partner = leakageMap[w];
@@ -313,7 +313,7 @@ void ToneGenerator::renderChunk (float* upper, float* lower, int n, const Genera
 
     for (auto& key : keySlots)
     {
-        if (! key.active)
+        if (!key.active)
             continue;
 
         const bool isUpper = key.manual == 1;
@@ -326,8 +326,8 @@ void ToneGenerator::renderChunk (float* upper, float* lower, int n, const Genera
         for (int k = 0; k < numDrawbars; ++k)
             lastContact = std::max (lastContact, (int) key.contactDelay[k]);
 
-        const bool settled = ! key.released && key.envelope == 1.0f && key.age > lastContact
-                             && key.age <= std::numeric_limits<int32_t>::max() - n;
+        const bool settled = !key.released && key.envelope == 1.0f && key.age > lastContact
+            && key.age <= std::numeric_limits<int32_t>::max () - n;
 
         if (settled)
         {
@@ -384,7 +384,7 @@ void ToneGenerator::renderChunk (float* upper, float* lower, int n, const Genera
                 }
 
                 // Saturating, so a key held for hours keeps its contacts closed.
-                if (key.age < std::numeric_limits<int32_t>::max())
+                if (key.age < std::numeric_limits<int32_t>::max ())
                     ++key.age;
 
                 const double scale = manualScale * key.envelope;
@@ -406,7 +406,7 @@ void ToneGenerator::renderChunk (float* upper, float* lower, int n, const Genera
             anyUpperHeld = true;
     }
 
-    noUpperKeyHeld = ! anyUpperHeld;
+    noUpperKeyHeld = !anyUpperHeld;
 
     for (int w = 0; w < numTonewheels; ++w)
     {

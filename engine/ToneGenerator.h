@@ -12,15 +12,15 @@ namespace quarbell
 // Values the generator takes from the parameters once per block.
 struct GeneratorBlockSettings
 {
-    float upperGain[numDrawbars] {};  // drawbar gains of the upper manual
-    float lowerGain[numDrawbars] {};  // and of the lower manual
-    float releaseStep = 0.0f;         // envelope fall per sample after note-off
-    float keyClickStep = 0.0f;        // envelope move per sample towards 1 after note-on
-    float percDecayFactor = 1.0f;     // percussion envelope factor per sample
-    int percDrawbar = 3;              // drawbar whose wheel the percussion sounds
-    float balance = 0.5f;             // upper/lower balance b
-    float leakage = 0.2f;             // leakage level
-    bool percussionOn = false;        // percussion heard
+    float upperGain[numDrawbars] {}; // drawbar gains of the upper manual
+    float lowerGain[numDrawbars] {}; // and of the lower manual
+    float releaseStep = 0.0f; // envelope fall per sample after note-off
+    float keyClickStep = 0.0f; // envelope move per sample towards 1 after note-on
+    float percDecayFactor = 1.0f; // percussion envelope factor per sample
+    int percDrawbar = 3; // drawbar whose wheel the percussion sounds
+    float balance = 0.5f; // upper/lower balance b
+    float leakage = 0.2f; // leakage level
+    bool percussionOn = false; // percussion heard
 };
 
 // The 91 turning tonewheels, the 64 key slots of both manuals and the
@@ -31,7 +31,7 @@ class ToneGenerator
 public:
     static constexpr int numKeySlots = 64;
 
-    ToneGenerator();
+    ToneGenerator ();
 
     // Selects the tonewheel loops of the rate (a rate without shared tables gets
     // loops generated for it, which allocates), frees every key slot and
@@ -50,16 +50,16 @@ public:
 
     // Per-block values, from parameter values and the sample rate.
     static float drawbarGain (float drawbarValue) noexcept;
-    float releaseStep() const noexcept;
+    float releaseStep () const noexcept;
     float keyClickStep (float keyClickLevel) const noexcept;
     float percussionDecayFactor (bool fast) const noexcept;
 
-    int getSampleRate() const noexcept { return sampleRate; }
+    int getSampleRate () const noexcept { return sampleRate; }
     const KeySlot& slot (int index) const noexcept { return keySlots[index]; }
     int32_t wheelPosition (int wheel) const noexcept { return wheelPos[wheel]; }
-    const TonewheelTables& tables() const noexcept { return *twTables; }
-    float percussionEnvelope() const noexcept { return percEnvelope; }
-    bool isUpperManualIdle() const noexcept { return noUpperKeyHeld; }
+    const TonewheelTables& tables () const noexcept { return *twTables; }
+    float percussionEnvelope () const noexcept { return percEnvelope; }
+    bool isUpperManualIdle () const noexcept { return noUpperKeyHeld; }
 
     static constexpr float contactSpacingMs = 0.15f;
     static constexpr float keyReleaseMs = 1.0f;

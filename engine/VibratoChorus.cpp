@@ -12,7 +12,7 @@ namespace quarbell
 VibratoSetting vibratoSetting (float vcMode) noexcept
 {
     // The comparison also rejects NaN; ties round away from zero, like lround.
-    if (! (vcMode > -0.5f && vcMode < 5.5f))
+    if (!(vcMode > -0.5f && vcMode < 5.5f))
         return {};
 
     const auto position = (int) std::lround (vcMode);
@@ -21,7 +21,7 @@ VibratoSetting vibratoSetting (float vcMode) noexcept
 
 void VibratoChorus::Apply (Frame frame, float mix, float depth, double sampleRate) noexcept
 {
-    if (frame.samples == nullptr || ! (sampleRate > 0.0))
+    if (frame.samples == nullptr || !(sampleRate > 0.0))
         return;
 
     // The history always holds the true previous input, so pieces of a long

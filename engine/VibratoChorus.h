@@ -10,7 +10,7 @@ namespace quarbell
 struct VibratoSetting
 {
     float depth = 0.0f; // sweep depth in seconds
-    float mix = 0.0f;   // share of the swept signal
+    float mix = 0.0f; // share of the swept signal
 };
 
 // Depth and mix for a vcMode value: rounded to the nearest position, anything

@@ -11,10 +11,10 @@ inline constexpr float driveCurveStep = 0.001f;
 
 inline constexpr float ecc_vo_offset = 4.0f;
 inline constexpr int32_t ecc_vo_size = 54001;
-const float* ecc_vo();
+const float* ecc_vo ();
 
 inline constexpr float el_vo_offset = 39.0f;
 inline constexpr int32_t el_vo_size = 101001;
-const float* el_vo();
+const float* el_vo ();
 
 } // namespace quarbell

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <iterator>
-#include <cstddef>
 
 namespace quarbell
 {
@@ -79,7 +79,8 @@ int filterRateIndex (int sampleRate) noexcept
     int nearest = 0;
 
     for (int r = 1; r < numFilterRates; ++r)
-        if (std::abs ((long long) filterRates[r] - sampleRate) < std::abs ((long long) filterRates[nearest] - sampleRate))
+        if (std::abs ((long long) filterRates[r] - sampleRate)
+            < std::abs ((long long) filterRates[nearest] - sampleRate))
             nearest = r;
 
     return nearest;
@@ -120,7 +121,7 @@ void RateFilterSets::design (int sampleRate) noexcept
     rate = sampleRate;
     ownHighPasses = filterRates[filterRateIndex (sampleRate)] != sampleRate && sampleRate > 0;
 
-    if (! ownHighPasses)
+    if (!ownHighPasses)
         return;
 
     const auto lowCut = butterworthHighPass (lowCutHz, sampleRate, lowCutQ);

@@ -8,42 +8,42 @@ namespace quarbell
 
 namespace
 {
-    // Gear ratios of the twelve pitch classes, C to B.
-    constexpr int ratioNumerator[12]   { 85, 71, 67, 35, 103, 12, 37, 49, 48, 11, 67, 54 };
-    constexpr int ratioDenominator[12] { 104, 82, 73, 36, 100, 11, 32, 40, 37, 8, 46, 35 };
+// Gear ratios of the twelve pitch classes, C to B.
+constexpr int ratioNumerator[12] { 85, 71, 67, 35, 103, 12, 37, 49, 48, 11, 67, 54 };
+constexpr int ratioDenominator[12] { 104, 82, 73, 36, 100, 11, 32, 40, 37, 8, 46, 35 };
 
-    // A loop may sound at most this much sharp of its wheel.
-    constexpr double maxLoopSharpness = 1.0005;
+// A loop may sound at most this much sharp of its wheel.
+constexpr double maxLoopSharpness = 1.0005;
 
-    struct LoopShape
+struct LoopShape
+{
+    int32_t cycles;
+    int32_t length;
+};
+
+LoopShape findLoop (double frequency, int sampleRate)
+{
+    const double rate = sampleRate;
+
+    for (int32_t cycles = 1;; ++cycles)
     {
-        int32_t cycles;
-        int32_t length;
-    };
+        const auto length = static_cast<int32_t> (std::floor (cycles * rate / frequency));
 
-    LoopShape findLoop (double frequency, int sampleRate)
-    {
-        const double rate = sampleRate;
-
-        for (int32_t cycles = 1;; ++cycles)
-        {
-            const auto length = static_cast<int32_t> (std::floor (cycles * rate / frequency));
-
-            if (length > 0 && cycles * rate / length < frequency * maxLoopSharpness)
-                return { cycles, length };
-        }
+        if (length > 0 && cycles * rate / length < frequency * maxLoopSharpness)
+            return { cycles, length };
     }
+}
 
-    struct AllTables
+struct AllTables
+{
+    std::array<GeneratedTonewheels, supportedSampleRates.size ()> rates;
+
+    AllTables ()
     {
-        std::array<GeneratedTonewheels, supportedSampleRates.size()> rates;
-
-        AllTables()
-        {
-            for (size_t r = 0; r < rates.size(); ++r)
-                rates[r].generate (supportedSampleRates[r]);
-        }
-    };
+        for (size_t r = 0; r < rates.size (); ++r)
+            rates[r].generate (supportedSampleRates[r]);
+    }
+};
 } // namespace
 
 double wheelFrequency (int wheel)
@@ -75,8 +75,8 @@ const TonewheelTables* tonewheelTablesForRate (int sampleRate)
     static const AllTables tables;
 
     for (const auto& rate : tables.rates)
-        if (rate.tables().sampleRate == sampleRate)
-            return &rate.tables();
+        if (rate.tables ().sampleRate == sampleRate)
+            return &rate.tables ();
 
     return nullptr;
 }
@@ -101,7 +101,7 @@ void GeneratedTonewheels::generate (int sampleRate)
         if (2.0 * f >= sampleRate)
             continue;
 
-        float* loop = samples.data() + start[(size_t) wheel];
+        float* loop = samples.data () + start[(size_t) wheel];
 
         // The sine runs at the wheel's exact frequency, not at the loop's
         // repetition pitch, so the last sample does not join the first exactly.
@@ -109,7 +109,7 @@ void GeneratedTonewheels::generate (int sampleRate)
             loop[n] = static_cast<float> (std::sin (2.0 * M_PI * f * n / sampleRate));
     }
 
-    view = { sampleRate, samples.data(), start.data(), length.data(), next };
+    view = { sampleRate, samples.data (), start.data (), length.data (), next };
 }
 
 } // namespace quarbell

@@ -32,10 +32,10 @@ int32_t wheelLoopLength (int wheel, int sampleRate);
 struct TonewheelTables
 {
     int sampleRate = 0;
-    const float* samples = nullptr;   // loops, back to back
-    const int32_t* start = nullptr;   // [91] index of each loop's first sample
-    const int32_t* length = nullptr;  // [91] loop length in samples
-    int32_t total = 0;                // samples in all loops
+    const float* samples = nullptr; // loops, back to back
+    const int32_t* start = nullptr; // [91] index of each loop's first sample
+    const int32_t* length = nullptr; // [91] loop length in samples
+    int32_t total = 0; // samples in all loops
 };
 
 // The shared, read-only tables of a supported rate, or nullptr for any other rate.
@@ -50,12 +50,12 @@ const TonewheelTables* tonewheelTablesForRate (int sampleRate);
 class GeneratedTonewheels
 {
 public:
-    GeneratedTonewheels() = default;
+    GeneratedTonewheels () = default;
     GeneratedTonewheels (const GeneratedTonewheels&) = delete;
     GeneratedTonewheels& operator= (const GeneratedTonewheels&) = delete;
 
     void generate (int sampleRate);
-    const TonewheelTables& tables() const noexcept { return view; }
+    const TonewheelTables& tables () const noexcept { return view; }
 
 private:
     std::vector<float> samples;

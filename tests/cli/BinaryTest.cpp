@@ -13,57 +13,60 @@ using namespace quarbell::cli::test;
 
 namespace
 {
-    struct RunResult
-    {
-        int exitCode = -1;
-        juce::String out, err;
-    };
+struct RunResult
+{
+    int exitCode = -1;
+    juce::String out, err;
+};
 
-    juce::String shellQuote (const juce::String& s) { return "'" + s.replace ("'", "'\\''") + "'"; }
+juce::String shellQuote (const juce::String& s)
+{
+    return "'" + s.replace ("'", "'\\''") + "'";
+}
 
-    // Runs in `folder`; stdout and stderr are captured beside it so they do
-    // not show up among the files the run leaves.
-    RunResult runCli (const juce::File& folder, const juce::StringArray& args)
-    {
-        const auto outFile = folder.getSiblingFile (folder.getFileName() + ".out");
-        const auto errFile = folder.getSiblingFile (folder.getFileName() + ".err");
+// Runs in `folder`; stdout and stderr are captured beside it so they do
+// not show up among the files the run leaves.
+RunResult runCli (const juce::File& folder, const juce::StringArray& args)
+{
+    const auto outFile = folder.getSiblingFile (folder.getFileName () + ".out");
+    const auto errFile = folder.getSiblingFile (folder.getFileName () + ".err");
 
-        juce::String command = "cd " + shellQuote (folder.getFullPathName()) + " && " + shellQuote (QUARBELL_CLI_PATH);
+    juce::String command = "cd " + shellQuote (folder.getFullPathName ()) + " && " + shellQuote (QUARBELL_CLI_PATH);
 
-        for (const auto& arg : args)
-            command << " " << shellQuote (arg);
+    for (const auto& arg : args)
+        command << " " << shellQuote (arg);
 
-        command << " >" << shellQuote (outFile.getFullPathName()) << " 2>" << shellQuote (errFile.getFullPathName());
+    command << " >" << shellQuote (outFile.getFullPathName ()) << " 2>" << shellQuote (errFile.getFullPathName ());
 
-        RunResult result;
-        const int status = std::system (command.toRawUTF8());
-        result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-        result.out = outFile.loadFileAsString();
-        result.err = errFile.loadFileAsString();
-        outFile.deleteFile();
-        errFile.deleteFile();
-        return result;
-    }
+    RunResult result;
+    const int status = std::system (command.toRawUTF8 ());
+    result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    result.out = outFile.loadFileAsString ();
+    result.err = errFile.loadFileAsString ();
+    outFile.deleteFile ();
+    errFile.deleteFile ();
+    return result;
+}
 
-    juce::StringArray filesIn (const juce::File& folder)
-    {
-        juce::StringArray names;
+juce::StringArray filesIn (const juce::File& folder)
+{
+    juce::StringArray names;
 
-        for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
-            names.add (f.getFileName());
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        names.add (f.getFileName ());
 
-        names.sort (false);
-        return names;
-    }
+    names.sort (false);
+    return names;
+}
 
-    // A work folder inside a temp folder, so the capture files sit outside it.
-    struct Workspace
-    {
-        Workspace() { work.createDirectory(); }
+// A work folder inside a temp folder, so the capture files sit outside it.
+struct Workspace
+{
+    Workspace () { work.createDirectory (); }
 
-        TempFolder temp;
-        juce::File work = temp.folder.getChildFile ("work");
-    };
+    TempFolder temp;
+    juce::File work = temp.folder.getChildFile ("work");
+};
 } // namespace
 
 // Every mistake a user can make gives one line on stderr, status 2, nothing on
@@ -82,13 +85,14 @@ TEST (Binary, FailsWithOneLineErrorAndNoOutput)
         { { "render", "silent.mid", "-o", "out.wav" }, { "silent.mid: no notes to play" } },
         { { "render", "in.mid", "bad.mid", "-d", "renders" }, { "bad.mid is not a valid MIDI file" } },
         { { "render", "in.mid", "-o", "out.wav", "--set", "drawbar12=3" },
-          { "unknown parameter 'drawbar12'; did you mean 'drawbar1'?" } },
+            { "unknown parameter 'drawbar12'; did you mean 'drawbar1'?" } },
         { { "render", "in.mid", "-o", "out.wav", "--set", "leslieGian=0.5" }, { "did you mean 'leslieGain'?" } },
-        { { "render", "in.mid", "-o", "out.wav", "--set", "drawbar3=9" }, { "drawbar3 needs a value from 0 to 8, got '9'" } },
+        { { "render", "in.mid", "-o", "out.wav", "--set", "drawbar3=9" },
+            { "drawbar3 needs a value from 0 to 8, got '9'" } },
         { { "render", "in.mid", "-o", "out.wav", "--set", "reverbAttenuation=1" }, { "from 0.2 to 0.95" } },
         { { "render", "in.mid", "-o", "out.wav", "--set", "vcMode=1.5" }, { "vcMode needs a whole number" } },
         { { "render", "in.mid", "-o", "out.wav", "--preset", "Gospel" },
-          { "unknown preset \"Gospel\"", "\"Corvo Jazz\"", "\"Wendle's sound of coaster\"", "\"Gentle Balad\"" } },
+            { "unknown preset \"Gospel\"", "\"Corvo Jazz\"", "\"Wendle's sound of coaster\"", "\"Gentle Balad\"" } },
         { { "render", "in.mid", "-o", "out.wav", "--state", "none.bin" }, { "cannot read", "none.bin" } },
         { { "render", "in.mid", "-o", "out.wav", "--state", "in.mid" }, { "in.mid is not a Quarbell settings blob" } },
         { { "render", "in.mid", "-o", "out.wav", "--frobnicate" }, { "unknown option" } },
@@ -107,7 +111,7 @@ TEST (Binary, FailsWithOneLineErrorAndNoOutput)
         writeMidiFile (space.work.getChildFile ("in.mid"), { { 1, 60, 0.0, 0.1 } });
         writeMidiFile (space.work.getChildFile ("silent.mid"), {}, 1.0);
         space.work.getChildFile ("bad.mid").replaceWithText ("MThd garbage");
-        space.work.getChildFile ("bad.mid.wav").createDirectory();
+        space.work.getChildFile ("bad.mid.wav").createDirectory ();
 
         juce::StringArray args;
         for (auto* a : c.args)
@@ -120,10 +124,11 @@ TEST (Binary, FailsWithOneLineErrorAndNoOutput)
         EXPECT_TRUE (result.err.startsWith ("quarbell: error: ")) << result.err;
         for (const char* message : c.messages)
             EXPECT_TRUE (result.err.contains (message)) << result.err;
-        EXPECT_EQ (result.err.indexOfChar ('\n'), result.err.length() - 1) << "not one line: " << result.err;
-        EXPECT_TRUE (result.out.isEmpty()) << result.out;
+        EXPECT_EQ (result.err.indexOfChar ('\n'), result.err.length () - 1) << "not one line: " << result.err;
+        EXPECT_TRUE (result.out.isEmpty ()) << result.out;
         EXPECT_EQ (filesIn (space.work), juce::StringArray ({ "bad.mid", "bad.mid.wav", "in.mid", "silent.mid" }));
-        EXPECT_EQ (space.work.getChildFile ("bad.mid.wav").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+        EXPECT_EQ (
+            space.work.getChildFile ("bad.mid.wav").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
     }
 }
 
@@ -132,24 +137,25 @@ TEST (Binary, WritesFloatStereoWavAtTheRequestedRate)
     Workspace space;
     writeMidiFile (space.work.getChildFile ("in.mid"), { { 1, 60, 0.0, 0.2 }, { 2, 43, 0.1, 0.3 } });
 
-    const auto result = runCli (space.work, { "render", "in.mid", "-o", "out.wav", "--rate", "44100", "--block", "300",
-                                              "--tail", "0.25", "--set", "vcMode=2", "--set", "leslieOnOff=off" });
+    const auto result = runCli (space.work,
+        { "render", "in.mid", "-o", "out.wav", "--rate", "44100", "--block", "300", "--tail", "0.25", "--set",
+            "vcMode=2", "--set", "leslieOnOff=off" });
 
     ASSERT_EQ (result.exitCode, 0) << result.err;
-    EXPECT_TRUE (result.err.isEmpty()) << result.err;
-    EXPECT_TRUE (result.out.contains (space.work.getChildFile ("out.wav").getFullPathName())) << result.out;
+    EXPECT_TRUE (result.err.isEmpty ()) << result.err;
+    EXPECT_TRUE (result.out.contains (space.work.getChildFile ("out.wav").getFullPathName ())) << result.out;
     EXPECT_TRUE (result.out.contains ("dBFS")) << result.out;
-    EXPECT_EQ (result.out.indexOfChar ('\n'), result.out.length() - 1) << result.out;
+    EXPECT_EQ (result.out.indexOfChar ('\n'), result.out.length () - 1) << result.out;
     EXPECT_EQ (filesIn (space.work), juce::StringArray ({ "in.mid", "out.wav" }));
 
     const auto wav = readWavFile (space.work.getChildFile ("out.wav"));
     EXPECT_EQ (wav.sampleRate, 44100.0);
     EXPECT_EQ (wav.bitsPerSample, 32);
     EXPECT_TRUE (wav.isFloat);
-    ASSERT_EQ (wav.samples.getNumChannels(), 2);
-    EXPECT_EQ (wav.samples.getNumSamples(), juce::roundToInt ((0.3 + 0.25) * 44100));
-    EXPECT_GT (wav.samples.getMagnitude (0, 0, wav.samples.getNumSamples()), 0.05f);
-    EXPECT_GT (wav.samples.getMagnitude (1, 0, wav.samples.getNumSamples()), 0.05f);
+    ASSERT_EQ (wav.samples.getNumChannels (), 2);
+    EXPECT_EQ (wav.samples.getNumSamples (), juce::roundToInt ((0.3 + 0.25) * 44100));
+    EXPECT_GT (wav.samples.getMagnitude (0, 0, wav.samples.getNumSamples ()), 0.05f);
+    EXPECT_GT (wav.samples.getMagnitude (1, 0, wav.samples.getNumSamples ()), 0.05f);
 }
 
 TEST (Binary, PrintsVersionAndHelp)
@@ -181,8 +187,8 @@ TEST (Binary, ListsPresetsAndParameters)
 
     const auto presets = runCli (space.work, { "presets" });
     EXPECT_EQ (presets.exitCode, 0);
-    const auto presetLines = juce::StringArray::fromLines (presets.out.trimEnd());
-    ASSERT_EQ (presetLines.size(), 13) << presets.out;
+    const auto presetLines = juce::StringArray::fromLines (presets.out.trimEnd ());
+    ASSERT_EQ (presetLines.size (), 13) << presets.out;
     EXPECT_EQ (presetLines[0], " 1  Corvo Jazz");
     EXPECT_EQ (presetLines[10], "11  Wendle's sound of coaster");
     EXPECT_EQ (presetLines[12], "13  Gentle Balad");
@@ -190,25 +196,26 @@ TEST (Binary, ListsPresetsAndParameters)
     const auto params = runCli (space.work, { "params" });
     EXPECT_EQ (params.exitCode, 0);
     auto lines = juce::StringArray::fromLines (params.out);
-    lines.removeEmptyStrings();
+    lines.removeEmptyStrings ();
 
     // A header, 37 rows and a note on drawbars; the ID column lines up.
-    ASSERT_EQ (lines.size(), 39) << params.out;
+    ASSERT_EQ (lines.size (), 39) << params.out;
     const int idColumn = lines[0].indexOf ("ID");
-    const std::pair<int, const char*> rows[] { { 1, " 0  drawbar0 " }, { 24, "23  FastLeslie " },
-                                               { 33, "32  vcMode " }, { 37, "36  reverbAttenuation " } };
+    const std::pair<int, const char*> rows[] { { 1, " 0  drawbar0 " }, { 24, "23  FastLeslie " }, { 33, "32  vcMode " },
+        { 37, "36  reverbAttenuation " } };
 
     for (const auto& [row, start] : rows)
     {
         EXPECT_TRUE (lines[row].startsWith (start)) << lines[row];
-        EXPECT_EQ (lines[row].indexOf (juce::String (start).trim().fromFirstOccurrenceOf ("  ", false, false)), idColumn)
+        EXPECT_EQ (
+            lines[row].indexOf (juce::String (start).trim ().fromFirstOccurrenceOf ("  ", false, false)), idColumn)
             << lines[row];
     }
 
     EXPECT_TRUE (lines[33].contains ("0 to 5 (whole)")) << lines[33];
     EXPECT_TRUE (lines[37].contains ("0.2 to 0.95")) << lines[37];
-    EXPECT_TRUE (lines[37].trimEnd().endsWith ("0.7")) << lines[37];
-    EXPECT_TRUE (lines[22].contains ("off/on") && lines[22].trimEnd().endsWith ("on")) << lines[22];
+    EXPECT_TRUE (lines[37].trimEnd ().endsWith ("0.7")) << lines[37];
+    EXPECT_TRUE (lines[22].contains ("off/on") && lines[22].trimEnd ().endsWith ("on")) << lines[22];
 }
 
 TEST (Binary, PrintsTheFilterSets)
@@ -217,19 +224,19 @@ TEST (Binary, PrintsTheFilterSets)
     const auto result = runCli (space.work, { "filters", "--rate", "48000" });
     ASSERT_EQ (result.exitCode, 0) << result.err;
 
-    const auto lines = juce::StringArray::fromLines (result.out.trimEnd());
+    const auto lines = juce::StringArray::fromLines (result.out.trimEnd ());
     const int header = lines.indexOf ("# low-cut 1 section at 48000 Hz");
     ASSERT_GE (header, 0) << result.out;
 
     const auto section = juce::StringArray::fromTokens (lines[header + 1], " ", "");
-    ASSERT_EQ (section.size(), 6);
+    ASSERT_EQ (section.size (), 6);
     EXPECT_EQ (section[0], "1");
     EXPECT_EQ (section[1], "-2");
-    EXPECT_NEAR (section[4].getDoubleValue(), -1.9944464, 1e-7);
+    EXPECT_NEAR (section[4].getDoubleValue (), -1.9944464, 1e-7);
     EXPECT_TRUE (lines[header + 2].startsWith ("gain 0.99722707")) << lines[header + 2];
 
     // Five sets: 25 + 1 + 30 + 2 + 25 sections, each with a header and a gain line.
-    EXPECT_EQ (lines.size(), 83 + 5 * 2);
+    EXPECT_EQ (lines.size (), 83 + 5 * 2);
     EXPECT_TRUE (lines[0] == "# preamp 25 sections at 48000 Hz") << lines[0];
 }
 
@@ -270,9 +277,9 @@ TEST (Binary, WritesAiffAndFlac)
         EXPECT_EQ (audio.sampleRate, c.rate);
         EXPECT_EQ (audio.bitsPerSample, c.bits);
         EXPECT_FALSE (audio.isFloat);
-        EXPECT_EQ (audio.samples.getNumChannels(), 2);
-        EXPECT_EQ (audio.samples.getNumSamples(), juce::roundToInt (0.5 * c.rate));
-        EXPECT_GT (audio.samples.getMagnitude (0, audio.samples.getNumSamples()), 0.001f);
+        EXPECT_EQ (audio.samples.getNumChannels (), 2);
+        EXPECT_EQ (audio.samples.getNumSamples (), juce::roundToInt (0.5 * c.rate));
+        EXPECT_GT (audio.samples.getMagnitude (0, audio.samples.getNumSamples ()), 0.001f);
     }
 }
 
@@ -280,7 +287,7 @@ TEST (Binary, WritesAiffAndFlac)
 TEST (Binary, LengthIsLastEventPlusTail)
 {
     const std::tuple<const char*, const char*, double> cases[] { { "96000", nullptr, 2.5 }, { "22050", "0", 0.0 },
-                                                                 { "44100", "1.25", 1.25 } };
+        { "44100", "1.25", 1.25 } };
 
     for (const auto& [rate, tail, tailSeconds] : cases)
     {
@@ -294,9 +301,9 @@ TEST (Binary, LengthIsLastEventPlusTail)
 
         ASSERT_EQ (runCli (space.work, args).exitCode, 0);
         const auto wav = readWavFile (space.work.getChildFile ("out.wav"));
-        const int expected = juce::roundToInt (0.75 * juce::String (rate).getIntValue())
-                             + std::max (1, juce::roundToInt (tailSeconds * juce::String (rate).getIntValue()));
-        EXPECT_EQ (wav.samples.getNumSamples(), expected);
+        const int expected = juce::roundToInt (0.75 * juce::String (rate).getIntValue ())
+            + std::max (1, juce::roundToInt (tailSeconds * juce::String (rate).getIntValue ()));
+        EXPECT_EQ (wav.samples.getNumSamples (), expected);
     }
 }
 
@@ -316,18 +323,19 @@ TEST (Binary, PresetStateAndSettingsShapeTheSound)
 
     const auto same = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
     {
-        if (a.getNumSamples() != b.getNumSamples() || a.getNumChannels() != b.getNumChannels())
+        if (a.getNumSamples () != b.getNumSamples () || a.getNumChannels () != b.getNumChannels ())
             return false;
 
-        for (int ch = 0; ch < a.getNumChannels(); ++ch)
-            if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+        for (int ch = 0; ch < a.getNumChannels (); ++ch)
+            if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples ())
+                != 0)
                 return false;
 
         return true;
     };
 
-    const juce::StringArray settings { "--set", "drawbar3=2", "--set", "percussion=on", "--set", "roomSize=40",
-                                       "--set", "leslieOnOff=off" };
+    const juce::StringArray settings { "--set", "drawbar3=2", "--set", "percussion=on", "--set", "roomSize=40", "--set",
+        "leslieOnOff=off" };
 
     // quarbell state writes the blob and prints its text.
     juce::StringArray stateArgs { "state", "-o", "organ.bin" };
@@ -337,9 +345,10 @@ TEST (Binary, PresetStateAndSettingsShapeTheSound)
 
     juce::MemoryBlock blob;
     ASSERT_TRUE (space.work.getChildFile ("organ.bin").loadFileAsData (blob));
-    ASSERT_GT (blob.getSize(), 9u);
-    EXPECT_EQ (std::memcmp (blob.getData(), "VC2!", 4), 0);
-    EXPECT_EQ (state.out, juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, (int) blob.getSize() - 9) + "\n");
+    ASSERT_GT (blob.getSize (), 9u);
+    EXPECT_EQ (std::memcmp (blob.getData (), "VC2!", 4), 0);
+    EXPECT_EQ (state.out,
+        juce::String::fromUTF8 (static_cast<const char*> (blob.getData ()) + 8, (int) blob.getSize () - 9) + "\n");
     EXPECT_TRUE (state.out.contains (" drawbar3=\"0.25\" ")) << state.out;
     EXPECT_TRUE (state.out.contains (" leslieOnOff=\"0.0\" ")) << state.out;
 
@@ -367,10 +376,10 @@ TEST (Binary, TempoMapPlacesNotes)
     juce::MidiMessageSequence conductor, upper, lower;
     conductor.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0);
     conductor.addEvent (juce::MidiMessage::tempoMetaEvent (1000000), 2 * tpq);
-    lower.addEvent (juce::MidiMessage::noteOn (2, 48, (juce::uint8) 90), 1 * tpq);   // 0.5 s
-    lower.addEvent (juce::MidiMessage::noteOff (2, 48), 3 * tpq);                    // 2 s
-    upper.addEvent (juce::MidiMessage::noteOn (1, 72, (juce::uint8) 90), 4 * tpq);   // 3 s
-    upper.addEvent (juce::MidiMessage::noteOff (1, 72), 4 * tpq + tpq / 4);          // 3.25 s
+    lower.addEvent (juce::MidiMessage::noteOn (2, 48, (juce::uint8) 90), 1 * tpq); // 0.5 s
+    lower.addEvent (juce::MidiMessage::noteOff (2, 48), 3 * tpq); // 2 s
+    upper.addEvent (juce::MidiMessage::noteOn (1, 72, (juce::uint8) 90), 4 * tpq); // 3 s
+    upper.addEvent (juce::MidiMessage::noteOff (1, 72), 4 * tpq + tpq / 4); // 3.25 s
 
     juce::MidiFile midi;
     midi.setTicksPerQuarterNote (tpq);
@@ -382,17 +391,17 @@ TEST (Binary, TempoMapPlacesNotes)
         ASSERT_TRUE (midi.writeTo (stream, 1));
     }
 
-    const auto result = runCli (space.work, { "render", "tempo.mid", "-o", "gen.wav", "--tap", "generator", "--block",
-                                              "100", "--tail", "0.1", "--quiet" });
+    const auto result = runCli (space.work,
+        { "render", "tempo.mid", "-o", "gen.wav", "--tap", "generator", "--block", "100", "--tail", "0.1", "--quiet" });
     ASSERT_EQ (result.exitCode, 0) << result.err;
-    EXPECT_TRUE (result.out.isEmpty()) << result.out;
+    EXPECT_TRUE (result.out.isEmpty ()) << result.out;
 
     const auto wav = readWavFile (space.work.getChildFile ("gen.wav"));
-    ASSERT_EQ (wav.samples.getNumSamples(), juce::roundToInt (3.35 * 48000));
+    ASSERT_EQ (wav.samples.getNumSamples (), juce::roundToInt (3.35 * 48000));
 
     const auto onset = [&] (int channel)
     {
-        for (int i = 0; i < wav.samples.getNumSamples(); ++i)
+        for (int i = 0; i < wav.samples.getNumSamples (); ++i)
             if (wav.samples.getSample (channel, i) != 0.0f)
                 return i;
         return -1;
@@ -408,24 +417,24 @@ TEST (Binary, RendersSeveralInputsIntoAFolder)
     writeMidiFile (space.work.getChildFile ("one.mid"), { { 1, 60, 0.0, 0.1 } });
     writeMidiFile (space.work.getChildFile ("two.mid"), { { 2, 48, 0.0, 0.3 } });
 
-    const auto result = runCli (space.work, { "render", "one.mid", "two.mid", "-d", "renders/flac", "--format", "flac",
-                                              "--bits", "16", "--tail", "0.1" });
+    const auto result = runCli (space.work,
+        { "render", "one.mid", "two.mid", "-d", "renders/flac", "--format", "flac", "--bits", "16", "--tail", "0.1" });
     ASSERT_EQ (result.exitCode, 0) << result.err;
 
     // One summary line each: duration, peak, overs, speed.
-    const auto lines = juce::StringArray::fromLines (result.out.trimEnd());
-    ASSERT_EQ (lines.size(), 2) << result.out;
+    const auto lines = juce::StringArray::fromLines (result.out.trimEnd ());
+    ASSERT_EQ (lines.size (), 2) << result.out;
     for (const auto& line : lines)
     {
         EXPECT_TRUE (line.contains (" s, peak ") && line.contains (" dBFS, 0 samples above full scale, ")
-                     && line.endsWith ("x real time"))
+            && line.endsWith ("x real time"))
             << line;
     }
 
     const auto folder = space.work.getChildFile ("renders/flac");
     EXPECT_EQ (filesIn (folder), juce::StringArray ({ "one.flac", "two.flac" }));
-    EXPECT_EQ (readWavFile (folder.getChildFile ("one.flac")).samples.getNumSamples(), juce::roundToInt (0.2 * 48000));
-    EXPECT_EQ (readWavFile (folder.getChildFile ("two.flac")).samples.getNumSamples(), juce::roundToInt (0.4 * 48000));
+    EXPECT_EQ (readWavFile (folder.getChildFile ("one.flac")).samples.getNumSamples (), juce::roundToInt (0.2 * 48000));
+    EXPECT_EQ (readWavFile (folder.getChildFile ("two.flac")).samples.getNumSamples (), juce::roundToInt (0.4 * 48000));
 }
 
 // With only the 8' drawbar out, key A4 sounds tonewheel 45 alone. At 44.1 kHz
@@ -440,16 +449,17 @@ TEST (Binary, PitchOfA4AtEachRate)
         Workspace space;
         writeMidiFile (space.work.getChildFile ("a4.mid"), { { 1, 69, 0.0, 2.0 } });
 
-        const auto result = runCli (space.work, { "render", "a4.mid", "-o", "a4.wav", "--rate", juce::String (rate), "--tail",
-                                                  "0.1", "--set", "drawbar0=8", "--set", "drawbar1=8" });
+        const auto result = runCli (space.work,
+            { "render", "a4.mid", "-o", "a4.wav", "--rate", juce::String (rate), "--tail", "0.1", "--set", "drawbar0=8",
+                "--set", "drawbar1=8" });
         ASSERT_EQ (result.exitCode, 0) << result.err;
 
         const auto wav = readWavFile (space.work.getChildFile ("a4.wav"));
         ASSERT_EQ (wav.sampleRate, rate);
-        ASSERT_GE (wav.samples.getNumSamples(), 2 * rate);
+        ASSERT_GE (wav.samples.getNumSamples (), 2 * rate);
 
-        const double measured =
-            measureFrequency (wav.samples.getReadPointer (0), rate / 10, rate * 19 / 10, wav.sampleRate);
+        const double measured
+            = measureFrequency (wav.samples.getReadPointer (0), rate / 10, rate * 19 / 10, wav.sampleRate);
         EXPECT_NEAR (measured, expected, 0.02);
     }
 }

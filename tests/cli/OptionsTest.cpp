@@ -1,5 +1,5 @@
-#include "Error.h"
 #include "Options.h"
+#include "Error.h"
 
 #include <engine/FactoryPresets.h>
 
@@ -9,7 +9,10 @@ using namespace quarbell::cli;
 
 namespace
 {
-    juce::StringArray split (const char* args) { return juce::StringArray::fromTokens (args, " ", ""); }
+juce::StringArray split (const char* args)
+{
+    return juce::StringArray::fromTokens (args, " ", "");
+}
 } // namespace
 
 TEST (Options, AcceptsValidRenderCommands)
@@ -29,18 +32,18 @@ TEST (Options, AcceptsValidRenderCommands)
         { "render in.mid --output out.wav --rate 22050 --block 8192 --tail 0", 22050, 8192, 0.0, {} },
         { "render in.mid -o out.wav --block 1", 48000, 1, 2.5, {} },
         { "render in.mid -o out.wav --set drawbar3=4.5 --set vcMode=3", 48000, 512, 2.5,
-          { { "drawbar3", 4.5f }, { "vcMode", 3.0f } } },
+            { { "drawbar3", 4.5f }, { "vcMode", 3.0f } } },
         { "render in.mid -o out.wav --set roomSize=10 --set roomSize=100 --set reverbAttenuation=0.95", 48000, 512, 2.5,
-          { { "roomSize", 10.0f }, { "roomSize", 100.0f }, { "reverbAttenuation", 0.95f } } },
+            { { "roomSize", 10.0f }, { "roomSize", 100.0f }, { "reverbAttenuation", 0.95f } } },
         { "render in.mid -o out.wav --set leslieOnOff=off --set FastLeslie=ON --set percussion=true", 48000, 512, 2.5,
-          { { "leslieOnOff", 0.0f }, { "FastLeslie", 1.0f }, { "percussion", 1.0f } } },
+            { { "leslieOnOff", 0.0f }, { "FastLeslie", 1.0f }, { "percussion", 1.0f } } },
         { "render in.mid -o out.wav --set percVol=False --set splitkeyboard=1 --set vcUpOnOff=0", 48000, 512, 2.5,
-          { { "percVol", 0.0f }, { "splitkeyboard", 1.0f }, { "vcUpOnOff", 0.0f } } },
+            { { "percVol", 0.0f }, { "splitkeyboard", 1.0f }, { "vcUpOnOff", 0.0f } } },
         { "render in.mid -o out.wav --set vcMode=5.0 --set drawbar0=8", 48000, 512, 2.5,
-          { { "vcMode", 5.0f }, { "drawbar0", 8.0f } } },
+            { { "vcMode", 5.0f }, { "drawbar0", 8.0f } } },
     };
 
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const auto cwd = juce::File::getCurrentWorkingDirectory ();
 
     for (const auto& c : cases)
     {
@@ -48,16 +51,16 @@ TEST (Options, AcceptsValidRenderCommands)
         const auto options = parseArguments (split (c.args));
 
         EXPECT_EQ (options.command, Command::render);
-        ASSERT_EQ (options.jobs.size(), 1u);
+        ASSERT_EQ (options.jobs.size (), 1u);
         EXPECT_EQ (options.jobs[0].input, cwd.getChildFile ("in.mid"));
         EXPECT_EQ (options.jobs[0].output, cwd.getChildFile ("out.wav"));
         EXPECT_EQ (options.render.sampleRate, c.rate);
         EXPECT_EQ (options.render.blockSize, c.block);
         EXPECT_DOUBLE_EQ (options.render.tailSeconds, c.tail);
         const auto& parameters = options.render.setup.parameters;
-        ASSERT_EQ (parameters.size(), c.settings.size());
+        ASSERT_EQ (parameters.size (), c.settings.size ());
 
-        for (size_t i = 0; i < c.settings.size(); ++i)
+        for (size_t i = 0; i < c.settings.size (); ++i)
         {
             EXPECT_EQ (parameters[i].id, c.settings[i].first);
             EXPECT_FLOAT_EQ (parameters[i].value, c.settings[i].second);
@@ -139,12 +142,12 @@ TEST (Options, RejectsBadArguments)
         try
         {
             parseArguments (split (c.args));
-            ADD_FAILURE() << "accepted";
+            ADD_FAILURE () << "accepted";
         }
         catch (const CliError& e)
         {
-            EXPECT_NE (std::string (e.what()).find (c.message), std::string::npos) << e.what();
-            EXPECT_EQ (std::string (e.what()).find ('\n'), std::string::npos);
+            EXPECT_NE (std::string (e.what ()).find (c.message), std::string::npos) << e.what ();
+            EXPECT_EQ (std::string (e.what ()).find ('\n'), std::string::npos);
         }
     }
 }
@@ -192,8 +195,9 @@ TEST (Options, HelpTextsCoverTheirCommands)
 {
     const std::pair<Command, std::vector<const char*>> cases[] {
         { Command::help, { "render", "state", "filters", "presets", "params", "# NAME N sections at R Hz", "gain G" } },
-        { Command::render, { "-o", "-d", "--format", "--bits", "--quiet", "--preset", "--state", "--set", "--rate",
-                             "--block", "--tail", "--tap", "examples:" } },
+        { Command::render,
+            { "-o", "-d", "--format", "--bits", "--quiet", "--preset", "--state", "--set", "--rate", "--block",
+                "--tail", "--tap", "examples:" } },
         { Command::state, { "-o FILE", "--state", "--preset", "--set" } },
         { Command::filters, { "--rate", "b0 b1 b2 a0 a1 a2" } },
     };
@@ -206,12 +210,12 @@ TEST (Options, HelpTextsCoverTheirCommands)
 TEST (Options, ReadsTheOrganSetup)
 {
     const auto options = parseArguments ({ "render", "in.mid", "-o", "out.wav", "--set", "drawbar0=8", "--state",
-                                           "saved.bin", "--preset", "Dark Solo", "--set", "percussion=on" });
+        "saved.bin", "--preset", "Dark Solo", "--set", "percussion=on" });
     const auto& setup = options.render.setup;
 
-    EXPECT_EQ (setup.stateFile, juce::File::getCurrentWorkingDirectory().getChildFile ("saved.bin"));
+    EXPECT_EQ (setup.stateFile, juce::File::getCurrentWorkingDirectory ().getChildFile ("saved.bin"));
     EXPECT_EQ (setup.presetIndex, 11);
-    ASSERT_EQ (setup.parameters.size(), 2u);
+    ASSERT_EQ (setup.parameters.size (), 2u);
     EXPECT_EQ (setup.parameters[0].id, "drawbar0");
     EXPECT_EQ (setup.parameters[1].id, "percussion");
 
@@ -220,19 +224,19 @@ TEST (Options, ReadsTheOrganSetup)
     {
         const juce::String name (quarbell::factoryPresetsNames[(size_t) i]);
         EXPECT_EQ (findPreset (name), i) << name;
-        EXPECT_THROW (findPreset (name.toUpperCase()), CliError) << name;
+        EXPECT_THROW (findPreset (name.toUpperCase ()), CliError) << name;
     }
 
     // The unknown-preset message lists every name.
     try
     {
         findPreset ("Funk");
-        ADD_FAILURE() << "accepted";
+        ADD_FAILURE () << "accepted";
     }
     catch (const CliError& e)
     {
         for (const char* name : quarbell::factoryPresetsNames)
-            EXPECT_NE (std::string (e.what()).find (std::string ("\"") + name + "\""), std::string::npos) << name;
+            EXPECT_NE (std::string (e.what ()).find (std::string ("\"") + name + "\""), std::string::npos) << name;
     }
 }
 
@@ -259,7 +263,7 @@ TEST (Options, OutputFormatsFollowExtensionsAndBits)
         { "render songs/in.mid -d renders --format FLAC --bits 16", AudioFileType::flac, 16, "renders/in.flac" },
     };
 
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const auto cwd = juce::File::getCurrentWorkingDirectory ();
 
     for (const auto& c : cases)
     {
@@ -268,13 +272,14 @@ TEST (Options, OutputFormatsFollowExtensionsAndBits)
 
         EXPECT_EQ (options.format.type, c.type);
         EXPECT_EQ (options.format.bitsPerSample, c.bits);
-        ASSERT_EQ (options.jobs.size(), 1u);
+        ASSERT_EQ (options.jobs.size (), 1u);
         EXPECT_EQ (options.jobs[0].output, cwd.getChildFile (c.output));
     }
 
     const auto several = parseArguments (split ("render a.mid songs/b.mid c.midi -d out"));
-    ASSERT_EQ (several.jobs.size(), 3u);
+    ASSERT_EQ (several.jobs.size (), 3u);
 
     for (size_t i = 0; i < 3; ++i)
-        EXPECT_EQ (several.jobs[i].output, cwd.getChildFile ("out").getChildFile (juce::String::charToString ((juce::juce_wchar) ('a' + i)) + ".wav"));
+        EXPECT_EQ (several.jobs[i].output,
+            cwd.getChildFile ("out").getChildFile (juce::String::charToString ((juce::juce_wchar) ('a' + i)) + ".wav"));
 }

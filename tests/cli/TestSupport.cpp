@@ -9,24 +9,27 @@ namespace quarbell::cli::test
 
 namespace
 {
-    constexpr int ticksPerQuarter = 960;
+constexpr int ticksPerQuarter = 960;
 
-    // 120 bpm: two quarter notes a second.
-    double ticksOf (double seconds) { return seconds * 2.0 * ticksPerQuarter; }
+// 120 bpm: two quarter notes a second.
+double ticksOf (double seconds)
+{
+    return seconds * 2.0 * ticksPerQuarter;
+}
 } // namespace
 
 // A unique name: tests run as parallel processes, and two of them asking for
 // the next free name at once would share a folder.
-TempFolder::TempFolder()
+TempFolder::TempFolder ()
     : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getChildFile ("quarbell_cli_test_" + juce::Uuid().toString()))
+                  .getChildFile ("quarbell_cli_test_" + juce::Uuid ().toString ()))
 {
-    folder.createDirectory();
+    folder.createDirectory ();
 }
 
-TempFolder::~TempFolder()
+TempFolder::~TempFolder ()
 {
-    folder.deleteRecursively();
+    folder.deleteRecursively ();
 }
 
 juce::File writeMidiFile (const juce::File& file, const std::vector<Note>& notes, double endSeconds)
@@ -44,18 +47,18 @@ juce::File writeMidiFile (const juce::File& file, const std::vector<Note>& notes
     midi.setTicksPerQuarterNote (ticksPerQuarter);
 
     juce::MidiMessageSequence conductor;
-    conductor.addEvent (juce::MidiMessage::endOfTrack(), ticksOf (endSeconds));
+    conductor.addEvent (juce::MidiMessage::endOfTrack (), ticksOf (endSeconds));
     midi.addTrack (conductor);
 
     for (auto& [channel, track] : tracks)
     {
-        track.updateMatchedPairs();
+        track.updateMatchedPairs ();
         midi.addTrack (track);
     }
 
-    file.deleteFile();
+    file.deleteFile ();
     juce::FileOutputStream stream (file);
-    EXPECT_TRUE (stream.openedOk());
+    EXPECT_TRUE (stream.openedOk ());
     EXPECT_TRUE (midi.writeTo (stream, 1));
     return file;
 }
@@ -64,13 +67,13 @@ WavContents readWavFile (const juce::File& file)
 {
     WavContents contents;
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    formats.registerBasicFormats ();
 
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
     if (reader == nullptr)
     {
-        ADD_FAILURE() << "cannot read " << file.getFullPathName();
+        ADD_FAILURE () << "cannot read " << file.getFullPathName ();
         return contents;
     }
 

@@ -12,8 +12,8 @@ namespace quarbell::cli::test
 // A folder under the system temp folder, removed with its contents at the end.
 struct TempFolder
 {
-    TempFolder();
-    ~TempFolder();
+    TempFolder ();
+    ~TempFolder ();
 
     juce::File folder;
 };

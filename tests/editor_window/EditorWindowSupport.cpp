@@ -19,26 +19,26 @@ int NotificationCounter::countFor (int index) const
     return n;
 }
 
-EditorWindowTest::EditorWindowTest()
+EditorWindowTest::EditorWindowTest ()
 {
-    for (auto* p : processor.getParameters())
+    for (auto* p : processor.getParameters ())
         p->addListener (&host);
 }
 
-EditorWindowTest::~EditorWindowTest()
+EditorWindowTest::~EditorWindowTest ()
 {
-    editor.reset();
+    editor.reset ();
 
-    for (auto* p : processor.getParameters())
+    for (auto* p : processor.getParameters ())
         p->removeListener (&host);
 }
 
-void EditorWindowTest::openEditor()
+void EditorWindowTest::openEditor ()
 {
     editor = std::make_unique<VelmoranAudioProcessorEditor> (processor);
 }
 
-void EditorWindowTest::deliverPendingMessages()
+void EditorWindowTest::deliverPendingMessages ()
 {
     // Bounded: the editor's own timer keeps posting while we run.
     for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
@@ -55,12 +55,12 @@ juce::RangedAudioParameter& EditorWindowTest::parameter (const char* id) const
 
 int EditorWindowTest::indexOf (const char* id) const
 {
-    return parameter (id).getParameterIndex();
+    return parameter (id).getParameterIndex ();
 }
 
 juce::Component& EditorWindowTest::control (const char* id) const
 {
-    return *editor->getControls()[indexOf (id)];
+    return *editor->getControls ()[indexOf (id)];
 }
 
 juce::Slider& EditorWindowTest::slider (const char* id) const
@@ -77,12 +77,12 @@ juce::ToggleButton& EditorWindowTest::button (const char* id) const
     return *b;
 }
 
-std::vector<float> EditorWindowTest::normalisedValues() const
+std::vector<float> EditorWindowTest::normalisedValues () const
 {
     std::vector<float> values;
 
-    for (auto* p : processor.getParameters())
-        values.push_back (p->getValue());
+    for (auto* p : processor.getParameters ())
+        values.push_back (p->getValue ());
 
     return values;
 }

@@ -19,7 +19,10 @@ public:
         float value;
     };
 
-    void parameterValueChanged (int parameterIndex, float newValue) override { calls.push_back ({ parameterIndex, newValue }); }
+    void parameterValueChanged (int parameterIndex, float newValue) override
+    {
+        calls.push_back ({ parameterIndex, newValue });
+    }
     void parameterGestureChanged (int, bool) override { ++gestures; }
 
     int countFor (int index) const;
@@ -32,14 +35,14 @@ public:
 class EditorWindowTest : public ::testing::Test
 {
 protected:
-    EditorWindowTest();
-    ~EditorWindowTest() override;
+    EditorWindowTest ();
+    ~EditorWindowTest () override;
 
-    void openEditor();
+    void openEditor ();
 
     // Runs the message loop until nothing is pending: the sliders' and the
     // preset box's asynchronous notifications, and queued button clicks.
-    static void deliverPendingMessages();
+    static void deliverPendingMessages ();
 
     juce::RangedAudioParameter& parameter (const char* id) const;
     int indexOf (const char* id) const;
@@ -48,7 +51,7 @@ protected:
     juce::ToggleButton& button (const char* id) const;
 
     // Every parameter's normalised value, in host order.
-    std::vector<float> normalisedValues() const;
+    std::vector<float> normalisedValues () const;
 
     juce::ScopedJuceInitialiser_GUI juceInit;
     VelmoranAudioProcessor processor;

@@ -18,9 +18,9 @@ enum class Kind
 
 struct ExpectedControl
 {
-    const char* name;       // component name: the parameter ID
+    const char* name; // component name: the parameter ID
     Kind kind;
-    const char* idOrText;   // component ID of a slider, button text of a toggle
+    const char* idOrText; // component ID of a slider, button text of a toggle
     int x, y, w, h;
 };
 
@@ -70,21 +70,23 @@ juce::Slider::SliderStyle styleOf (Kind kind)
 {
     switch (kind)
     {
-        case Kind::vertical: return juce::Slider::LinearVertical;
-        case Kind::horizontal: return juce::Slider::LinearHorizontal;
+        case Kind::vertical:
+            return juce::Slider::LinearVertical;
+        case Kind::horizontal:
+            return juce::Slider::LinearHorizontal;
         case Kind::rotary:
-        case Kind::toggle: break;
+        case Kind::toggle:
+            break;
     }
 
     return juce::Slider::RotaryHorizontalVerticalDrag;
 }
 
-template <typename T>
-std::vector<T*> childrenOfType (juce::Component& parent)
+template <typename T> std::vector<T*> childrenOfType (juce::Component& parent)
 {
     std::vector<T*> found;
 
-    for (auto* child : parent.getChildren())
+    for (auto* child : parent.getChildren ())
         if (auto* t = dynamic_cast<T*> (child))
             found.push_back (t);
 
@@ -94,80 +96,80 @@ std::vector<T*> childrenOfType (juce::Component& parent)
 class EditorLayoutTest : public EditorWindowTest
 {
 protected:
-    void SetUp() override { openEditor(); }
+    void SetUp () override { openEditor (); }
 };
 } // namespace
 
 TEST_F (EditorLayoutTest, WindowIsFixedAt925By510)
 {
-    EXPECT_EQ (editor->getWidth(), 925);
-    EXPECT_EQ (editor->getHeight(), 510);
-    EXPECT_FALSE (editor->isResizable());
+    EXPECT_EQ (editor->getWidth (), 925);
+    EXPECT_EQ (editor->getHeight (), 510);
+    EXPECT_FALSE (editor->isResizable ());
 }
 
 TEST_F (EditorLayoutTest, HoldsOneVisibleControlOfEachKindPerParameter)
 {
-    ASSERT_EQ (std::size (expectedControls), (size_t) processor.getParameters().size());
+    ASSERT_EQ (std::size (expectedControls), (size_t) processor.getParameters ().size ());
 
     std::map<int, int> slidersByStyle;
 
     for (auto* s : childrenOfType<juce::Slider> (*editor))
     {
-        EXPECT_TRUE (s->isVisible()) << s->getName();
-        ++slidersByStyle[s->getSliderStyle()];
+        EXPECT_TRUE (s->isVisible ()) << s->getName ();
+        ++slidersByStyle[s->getSliderStyle ()];
     }
 
     EXPECT_EQ (slidersByStyle[juce::Slider::LinearVertical], 18);
     EXPECT_EQ (slidersByStyle[juce::Slider::LinearHorizontal], 5);
     EXPECT_EQ (slidersByStyle[juce::Slider::RotaryHorizontalVerticalDrag], 4);
-    EXPECT_EQ (slidersByStyle.size(), 3u);
+    EXPECT_EQ (slidersByStyle.size (), 3u);
 
     const auto buttons = childrenOfType<juce::ToggleButton> (*editor);
-    EXPECT_EQ (buttons.size(), 10u);
+    EXPECT_EQ (buttons.size (), 10u);
 
     for (auto* b : buttons)
-        EXPECT_TRUE (b->isVisible()) << b->getName();
+        EXPECT_TRUE (b->isVisible ()) << b->getName ();
 
     const auto boxes = childrenOfType<juce::ComboBox> (*editor);
-    ASSERT_EQ (boxes.size(), 1u);
-    EXPECT_EQ (boxes[0], &editor->getPresetBox());
-    EXPECT_TRUE (boxes[0]->isVisible());
+    ASSERT_EQ (boxes.size (), 1u);
+    EXPECT_EQ (boxes[0], &editor->getPresetBox ());
+    EXPECT_TRUE (boxes[0]->isVisible ());
 
     // Lies on top of everything else.
-    EXPECT_EQ (editor->getChildren().getLast(), &editor->getPresetBox());
+    EXPECT_EQ (editor->getChildren ().getLast (), &editor->getPresetBox ());
 }
 
 TEST_F (EditorLayoutTest, EachControlCarriesItsParameterAndSitsAtItsPlace)
 {
-    const auto& controls = editor->getControls();
-    ASSERT_EQ (controls.size(), (int) std::size (expectedControls));
+    const auto& controls = editor->getControls ();
+    ASSERT_EQ (controls.size (), (int) std::size (expectedControls));
 
-    for (int i = 0; i < controls.size(); ++i)
+    for (int i = 0; i < controls.size (); ++i)
     {
         const auto& e = expectedControls[i];
         SCOPED_TRACE (e.name);
         auto* c = controls[i];
         ASSERT_NE (c, nullptr);
 
-        EXPECT_EQ (c->getParentComponent(), editor.get());
-        EXPECT_EQ (c->getName(), juce::String (e.name));
-        EXPECT_EQ (c->getBounds(), juce::Rectangle<int> (e.x, e.y, e.w, e.h));
+        EXPECT_EQ (c->getParentComponent (), editor.get ());
+        EXPECT_EQ (c->getName (), juce::String (e.name));
+        EXPECT_EQ (c->getBounds (), juce::Rectangle<int> (e.x, e.y, e.w, e.h));
 
         if (e.kind == Kind::toggle)
         {
             auto* b = dynamic_cast<juce::ToggleButton*> (c);
             ASSERT_NE (b, nullptr);
-            EXPECT_EQ (b->getButtonText(), juce::String (e.idOrText));
-            EXPECT_EQ (b->getComponentID(), juce::String());
-            EXPECT_TRUE (b->getClickingTogglesState());
+            EXPECT_EQ (b->getButtonText (), juce::String (e.idOrText));
+            EXPECT_EQ (b->getComponentID (), juce::String ());
+            EXPECT_TRUE (b->getClickingTogglesState ());
         }
         else
         {
             auto* s = dynamic_cast<juce::Slider*> (c);
             ASSERT_NE (s, nullptr);
-            EXPECT_EQ (s->getComponentID(), juce::String (e.idOrText));
-            EXPECT_EQ (s->getSliderStyle(), styleOf (e.kind));
-            EXPECT_EQ (s->getTextBoxPosition(), juce::Slider::NoTextBox);
+            EXPECT_EQ (s->getComponentID (), juce::String (e.idOrText));
+            EXPECT_EQ (s->getSliderStyle (), styleOf (e.kind));
+            EXPECT_EQ (s->getTextBoxPosition (), juce::Slider::NoTextBox);
         }
     }
 }
@@ -175,16 +177,16 @@ TEST_F (EditorLayoutTest, EachControlCarriesItsParameterAndSitsAtItsPlace)
 TEST_F (EditorLayoutTest, LowerSixteenFootDrawbarExample)
 {
     auto& s = slider ("lowdrawbar0");
-    EXPECT_EQ (s.getName(), "lowdrawbar0");
-    EXPECT_EQ (s.getComponentID(), "l0");
-    EXPECT_EQ (s.getBounds(), juce::Rectangle<int> (468, 25, 40, 180));
+    EXPECT_EQ (s.getName (), "lowdrawbar0");
+    EXPECT_EQ (s.getComponentID (), "l0");
+    EXPECT_EQ (s.getBounds (), juce::Rectangle<int> (468, 25, 40, 180));
 }
 
 TEST_F (EditorLayoutTest, PercussionHarmonicSwitchExample)
 {
     auto& b = button ("percFreq");
-    EXPECT_EQ (b.getName(), "percFreq");
-    EXPECT_EQ (b.getButtonText(), "Perc Third/Second");
+    EXPECT_EQ (b.getName (), "percFreq");
+    EXPECT_EQ (b.getButtonText (), "Perc Third/Second");
 }
 
 TEST_F (EditorLayoutTest, SliderRangesAndSteps)
@@ -215,45 +217,45 @@ TEST_F (EditorLayoutTest, SliderRangesAndSteps)
     {
         SCOPED_TRACE (c.id);
         auto& s = slider (c.id);
-        EXPECT_NEAR (s.getMinimum(), c.minimum, 1e-6);
-        EXPECT_NEAR (s.getMaximum(), c.maximum, 1e-6);
-        EXPECT_EQ (s.getInterval(), c.interval);
+        EXPECT_NEAR (s.getMinimum (), c.minimum, 1e-6);
+        EXPECT_NEAR (s.getMaximum (), c.maximum, 1e-6);
+        EXPECT_EQ (s.getInterval (), c.interval);
     }
 }
 
 TEST_F (EditorLayoutTest, ControlsDrawThroughTheOrganLookAndFeelButTheMenuDoesNot)
 {
-    const auto& controls = editor->getControls();
-    auto* organLook = dynamic_cast<OtherLookAndFeel*> (&controls[0]->getLookAndFeel());
+    const auto& controls = editor->getControls ();
+    auto* organLook = dynamic_cast<OtherLookAndFeel*> (&controls[0]->getLookAndFeel ());
     ASSERT_NE (organLook, nullptr);
 
     for (auto* c : controls)
-        EXPECT_EQ (&c->getLookAndFeel(), organLook) << c->getName();
+        EXPECT_EQ (&c->getLookAndFeel (), organLook) << c->getName ();
 
-    EXPECT_EQ (dynamic_cast<OtherLookAndFeel*> (&editor->getPresetBox().getLookAndFeel()), nullptr);
+    EXPECT_EQ (dynamic_cast<OtherLookAndFeel*> (&editor->getPresetBox ().getLookAndFeel ()), nullptr);
 }
 
 TEST_F (EditorLayoutTest, PresetMenuListsThePromptASeparatorAndThirteenPresets)
 {
-    auto& box = editor->getPresetBox();
-    EXPECT_EQ (box.getBounds(), juce::Rectangle<int> (0, 484, 925, 25));
-    EXPECT_EQ (box.getSelectedId(), 1);
-    EXPECT_EQ (box.getText(), "Choose factory preset");
+    auto& box = editor->getPresetBox ();
+    EXPECT_EQ (box.getBounds (), juce::Rectangle<int> (0, 484, 925, 25));
+    EXPECT_EQ (box.getSelectedId (), 1);
+    EXPECT_EQ (box.getText (), "Choose factory preset");
 
-    const char* names[] = { "Corvo Jazz", "Lord of rock", "Mabrek Gospel", "Purple Rock", "House Church",
-                            "Theater Organ", "Born To B3", "America", "5th organ", "Shade of Pale White",
-                            "Wendle's sound of coaster", "Dark Solo", "Gentle Balad" };
+    const char* names[]
+        = { "Corvo Jazz", "Lord of rock", "Mabrek Gospel", "Purple Rock", "House Church", "Theater Organ", "Born To B3",
+              "America", "5th organ", "Shade of Pale White", "Wendle's sound of coaster", "Dark Solo", "Gentle Balad" };
 
     std::vector<std::pair<int, juce::String>> entries; // ID 0 marks a separator
-    juce::PopupMenu::MenuItemIterator it (*box.getRootMenu());
+    juce::PopupMenu::MenuItemIterator it (*box.getRootMenu ());
 
-    while (it.next())
+    while (it.next ())
     {
-        const auto& item = it.getItem();
+        const auto& item = it.getItem ();
         entries.emplace_back (item.isSeparator ? 0 : item.itemID, item.text);
     }
 
-    ASSERT_EQ (entries.size(), 15u);
+    ASSERT_EQ (entries.size (), 15u);
     EXPECT_EQ (entries[0], std::make_pair (1, juce::String ("Choose factory preset")));
     EXPECT_EQ (entries[1].first, 0);
 
@@ -263,23 +265,23 @@ TEST_F (EditorLayoutTest, PresetMenuListsThePromptASeparatorAndThirteenPresets)
 
 TEST_F (EditorLayoutTest, PresetMenuColours)
 {
-    auto& box = editor->getPresetBox();
+    auto& box = editor->getPresetBox ();
     const juce::uint32 antiqueWhite = 0xfffaebd7;
 
-    EXPECT_EQ (box.findColour (juce::ComboBox::backgroundColourId).getARGB(), 0xff0e0e0eu);
-    EXPECT_EQ (box.findColour (juce::ComboBox::outlineColourId).getARGB(), 0xff000000u);
+    EXPECT_EQ (box.findColour (juce::ComboBox::backgroundColourId).getARGB (), 0xff0e0e0eu);
+    EXPECT_EQ (box.findColour (juce::ComboBox::outlineColourId).getARGB (), 0xff000000u);
 
     for (auto id : { juce::ComboBox::textColourId, juce::ComboBox::arrowColourId, juce::ComboBox::buttonColourId,
-                     juce::ComboBox::focusedOutlineColourId })
-        EXPECT_EQ (box.findColour (id).getARGB(), antiqueWhite) << std::hex << id;
+             juce::ComboBox::focusedOutlineColourId })
+        EXPECT_EQ (box.findColour (id).getARGB (), antiqueWhite) << std::hex << id;
 }
 
 TEST_F (EditorLayoutTest, PaintsTheBackgroundPictureTheStripBelowAndTheVersion)
 {
     const GUI pictures;
     const auto& back = pictures.backImage;
-    ASSERT_EQ (back.getWidth(), 925);
-    ASSERT_EQ (back.getHeight(), 480);
+    ASSERT_EQ (back.getWidth (), 925);
+    ASSERT_EQ (back.getHeight (), 480);
 
     // The picture at its own size in the top-left corner over the dark fill.
     juce::Image expected (juce::Image::ARGB, 925, 510, true);
@@ -309,7 +311,7 @@ TEST_F (EditorLayoutTest, PaintsTheBackgroundPictureTheStripBelowAndTheVersion)
             if (c == expected.getPixelAt (x, y))
                 continue;
 
-            if (! versionArea.contains (x, y))
+            if (!versionArea.contains (x, y))
             {
                 ++strayPixels;
                 continue;
@@ -317,12 +319,12 @@ TEST_F (EditorLayoutTest, PaintsTheBackgroundPictureTheStripBelowAndTheVersion)
 
             ++textPixels;
 
-            if (std::abs (c.getRed() - 0x3c) <= 8 && std::abs (c.getGreen() - 0x3c) <= 8
-                && std::abs (c.getBlue() - 0x3c) <= 8)
+            if (std::abs (c.getRed () - 0x3c) <= 8 && std::abs (c.getGreen () - 0x3c) <= 8
+                && std::abs (c.getBlue () - 0x3c) <= 8)
                 ++darkGreyTextPixels;
         }
 
-    EXPECT_EQ (painted.getPixelAt (10, 495).getARGB(), 0xff0e0e0eu);
+    EXPECT_EQ (painted.getPixelAt (10, 495).getARGB (), 0xff0e0e0eu);
     EXPECT_EQ (strayPixels, 0);
     EXPECT_GT (textPixels, 20) << "no version text in its box";
     EXPECT_GT (darkGreyTextPixels, 0) << "version text not in 0x3c3c3c";

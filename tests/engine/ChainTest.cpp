@@ -19,7 +19,7 @@ void everyEffectOn (OrganHarness& organ)
 std::vector<float> interleave (const OrganHarness::Block& block)
 {
     std::vector<float> both (block.left);
-    both.insert (both.end(), block.right.begin(), block.right.end());
+    both.insert (both.end (), block.right.begin (), block.right.end ());
     return both;
 }
 } // namespace
@@ -32,8 +32,8 @@ TEST (Chain, SilenceStaysSilentThroughEveryStage)
     for (int i = 0; i < 20; ++i)
     {
         const auto block = organ.render (512);
-        ASSERT_EQ (*std::max_element (block.left.begin(), block.left.end()), 0.0f);
-        ASSERT_EQ (*std::min_element (block.right.begin(), block.right.end()), 0.0f);
+        ASSERT_EQ (*std::max_element (block.left.begin (), block.left.end ()), 0.0f);
+        ASSERT_EQ (*std::min_element (block.right.begin (), block.right.end ()), 0.0f);
     }
 }
 
@@ -58,13 +58,13 @@ TEST (Chain, LongBlocksRenderAsTheirPieces)
     for (int done = 0; done < n; done += VelmoranAudioProcessor::maxPieceSize)
     {
         const auto part = pieces.render (std::min (VelmoranAudioProcessor::maxPieceSize, n - done));
-        left.insert (left.end(), part.left.begin(), part.left.end());
-        right.insert (right.end(), part.right.begin(), part.right.end());
+        left.insert (left.end (), part.left.begin (), part.left.end ());
+        right.insert (right.end (), part.right.begin (), part.right.end ());
     }
 
     EXPECT_EQ (expected.left, left);
     EXPECT_EQ (expected.right, right);
-    EXPECT_GT (*std::max_element (left.begin(), left.end()), 0.01f);
+    EXPECT_GT (*std::max_element (left.begin (), left.end ()), 0.01f);
 }
 
 TEST (Chain, SpeakerMakesStereoAndItsBypassScalesTheMonoOrgan)
@@ -85,7 +85,7 @@ TEST (Chain, SpeakerMakesStereoAndItsBypassScalesTheMonoOrgan)
     const auto organ = play (Tap::reverb, false).left;
     const auto bypassed = play (Tap::output, false);
 
-    for (size_t i = 0; i < organ.size(); ++i)
+    for (size_t i = 0; i < organ.size (); ++i)
     {
         ASSERT_FLOAT_EQ (bypassed.left[i], 0.15f * organ[i]) << i;
         ASSERT_FLOAT_EQ (bypassed.right[i], i < 5 ? 0.0f : 0.15f * organ[i - 5]) << i;

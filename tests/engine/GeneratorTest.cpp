@@ -9,7 +9,7 @@ namespace
 {
 bool allZero (const std::vector<float>& samples, size_t from = 0, size_t to = SIZE_MAX)
 {
-    for (size_t i = from; i < std::min (to, samples.size()); ++i)
+    for (size_t i = from; i < std::min (to, samples.size ()); ++i)
         if (samples[i] != 0.0f)
             return false;
     return true;
@@ -37,7 +37,7 @@ TEST (Generator, SingleKeyOutputFollowsTheFormulaExactly)
     organ.noteOn (69); // wheel 45, leakage partner 88
     const auto block = organ.render (2400);
 
-    const auto& t = organ.processor.generator().tables();
+    const auto& t = organ.processor.generator ().tables ();
     const int wheel = 45, partner = 88;
     const int startPhase = 5 * wheel, partnerPhase = 5 * partner < t.length[partner] ? 5 * partner : 0;
     const float leakage = 0.2f;
@@ -112,7 +112,7 @@ TEST (Generator, KeyClickRampsFromTheClickLevelToOneIn2ms)
         organ.render (1);
 
         const float step = std::abs (level - 1.0f) / (1.35f * 1.5f * 48.0f);
-        const auto& key = organ.processor.generator().slot (0);
+        const auto& key = organ.processor.generator ().slot (0);
         EXPECT_NEAR (key.envelope, level + (level > 1 ? -step : step), 1e-5);
 
         organ.render (96); // 97 samples: 2.02 ms, not quite there
@@ -128,10 +128,10 @@ TEST (Generator, AnUnfinishedRampHoldsWhileTheClickLevelIsOne)
     organ.set ("keyClickLevel", 3.0f);
     organ.noteOn (60);
     organ.render (10);
-    const float reached = organ.processor.generator().slot (0).envelope;
+    const float reached = organ.processor.generator ().slot (0).envelope;
     organ.set ("keyClickLevel", 1.0f);
     organ.render (200);
-    EXPECT_EQ (organ.processor.generator().slot (0).envelope, reached);
+    EXPECT_EQ (organ.processor.generator ().slot (0).envelope, reached);
 }
 
 // The ramp reaches zero after 1 ms; float rounding may leave a last step of
@@ -148,15 +148,15 @@ TEST (Generator, ReleaseSilencesAndFreesTheSlotAfterOneMillisecond)
         organ.render (300);
         organ.noteOff (60);
         organ.render (samples - 1);
-        ASSERT_EQ (organ.activeSlots(), 1);
-        EXPECT_GT (organ.processor.generator().slot (0).envelope, 0.001f);
+        ASSERT_EQ (organ.activeSlots (), 1);
+        EXPECT_GT (organ.processor.generator ().slot (0).envelope, 0.001f);
 
         organ.render (1);
-        const auto& key = organ.processor.generator().slot (0);
-        EXPECT_TRUE (! key.active || std::abs (key.envelope) < 1e-6f);
+        const auto& key = organ.processor.generator ().slot (0);
+        EXPECT_TRUE (!key.active || std::abs (key.envelope) < 1e-6f);
 
         organ.render (1);
-        EXPECT_EQ (organ.activeSlots(), 0);
+        EXPECT_EQ (organ.activeSlots (), 0);
         EXPECT_TRUE (allZero (organ.render (64).left));
     }
 }

@@ -6,13 +6,13 @@ namespace
 {
 std::vector<int> wheelsOf (const OrganHarness& organ, int slot)
 {
-    const auto& key = organ.processor.generator().slot (slot);
+    const auto& key = organ.processor.generator ().slot (slot);
     return { std::begin (key.wheel), std::end (key.wheel) };
 }
 
 std::vector<int> contactDelaysOf (const OrganHarness& organ, int slot)
 {
-    const auto& key = organ.processor.generator().slot (slot);
+    const auto& key = organ.processor.generator ().slot (slot);
     return { std::begin (key.contactDelay), std::end (key.contactDelay) };
 }
 
@@ -20,7 +20,7 @@ std::vector<int> contactDelaysOf (const OrganHarness& organ, int slot)
 struct ChangeCounter : juce::AudioProcessorParameter::Listener
 {
     void parameterValueChanged (int, float newValue) override { values.push_back (newValue); }
-    void parameterGestureChanged (int, bool) override {}
+    void parameterGestureChanged (int, bool) override { }
     std::vector<float> values;
 };
 } // namespace
@@ -42,7 +42,7 @@ TEST (MidiKeys, WheelAssignment)
         organ.noteOn (note);
         organ.render (0);
         EXPECT_EQ (wheelsOf (organ, 0), wheels) << "note " << note;
-        EXPECT_EQ (organ.processor.generator().slot (0).manual, 1);
+        EXPECT_EQ (organ.processor.generator ().slot (0).manual, 1);
     }
 }
 
@@ -71,14 +71,14 @@ TEST (MidiKeys, ChannelsPickTheManual)
     organ.noteOn (65, 16);
     organ.render (16);
 
-    ASSERT_EQ (organ.activeSlots(), 2);
-    EXPECT_EQ (organ.processor.generator().slot (organ.slotOf (60)).manual, 1);
-    EXPECT_EQ (organ.processor.generator().slot (organ.slotOf (62)).manual, 2);
+    ASSERT_EQ (organ.activeSlots (), 2);
+    EXPECT_EQ (organ.processor.generator ().slot (organ.slotOf (60)).manual, 1);
+    EXPECT_EQ (organ.processor.generator ().slot (organ.slotOf (62)).manual, 2);
 
     // A note-off on any channel releases every slot of that note.
     organ.noteOff (60, 5);
     organ.render (1);
-    EXPECT_TRUE (organ.processor.generator().slot (organ.slotOf (60)).released);
+    EXPECT_TRUE (organ.processor.generator ().slot (organ.slotOf (60)).released);
 }
 
 TEST (MidiKeys, RepeatedNotesTakeSlotsAndOneNoteOffReleasesAll)
@@ -89,12 +89,12 @@ TEST (MidiKeys, RepeatedNotesTakeSlotsAndOneNoteOffReleasesAll)
     organ.controller (123, 0); // all notes off is ignored
     organ.controller (64, 127);
     organ.render (64);
-    EXPECT_EQ (organ.activeSlots(), 2);
+    EXPECT_EQ (organ.activeSlots (), 2);
 
     organ.pending.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 0), 0); // velocity 0 = note-off
     organ.render (1);
-    EXPECT_TRUE (organ.processor.generator().slot (0).released);
-    EXPECT_TRUE (organ.processor.generator().slot (1).released);
+    EXPECT_TRUE (organ.processor.generator ().slot (0).released);
+    EXPECT_TRUE (organ.processor.generator ().slot (1).released);
 }
 
 TEST (MidiKeys, The65thKeyIsDroppedUntilASlotFrees)
@@ -105,7 +105,7 @@ TEST (MidiKeys, The65thKeyIsDroppedUntilASlotFrees)
         organ.noteOn (20 + i);
 
     organ.render (8);
-    EXPECT_EQ (organ.activeSlots(), 64);
+    EXPECT_EQ (organ.activeSlots (), 64);
     EXPECT_EQ (organ.slotOf (20 + 64), -1);
 
     organ.noteOff (20);
@@ -123,11 +123,11 @@ TEST (MidiKeys, SplitKeyboard)
     organ.noteOn (60, 3);
     organ.render (4);
 
-    const auto& lowerKey = organ.processor.generator().slot (organ.slotOf (59));
+    const auto& lowerKey = organ.processor.generator ().slot (organ.slotOf (59));
     EXPECT_EQ (lowerKey.manual, 2);
     EXPECT_EQ (lowerKey.note, 59);
     EXPECT_EQ (wheelsOf (organ, organ.slotOf (59)), (std::vector<int> { 35, 54, 47, 59, 66, 71, 75, 78, 83 }));
-    EXPECT_EQ (organ.processor.generator().slot (organ.slotOf (60)).manual, 1);
+    EXPECT_EQ (organ.processor.generator ().slot (organ.slotOf (60)).manual, 1);
 }
 
 TEST (MidiKeys, SplitLearnTakesTheNextNoteSilentlyAndSwitchesItselfOff)
@@ -136,13 +136,13 @@ TEST (MidiKeys, SplitLearnTakesTheNextNoteSilentlyAndSwitchesItselfOff)
     ChangeCounter learnChanges;
     organ.processor.findParameter ("splitlearn")->addListener (&learnChanges);
     organ.set ("splitlearn", 1.0f);
-    learnChanges.values.clear();
+    learnChanges.values.clear ();
 
     organ.noteOn (48, 7);
     const auto block = organ.render (0); // a block of no samples still runs the MIDI pass
 
-    EXPECT_EQ (organ.processor.getSplitPoint(), 48);
-    EXPECT_EQ (organ.activeSlots(), 0);
+    EXPECT_EQ (organ.processor.getSplitPoint (), 48);
+    EXPECT_EQ (organ.activeSlots (), 0);
     EXPECT_EQ (organ.get ("splitlearn"), 0.0f);
     EXPECT_EQ (learnChanges.values, std::vector<float> { 0.0f });
 
@@ -150,12 +150,12 @@ TEST (MidiKeys, SplitLearnTakesTheNextNoteSilentlyAndSwitchesItselfOff)
     organ.noteOn (48);
     organ.noteOn (47);
     organ.render (1);
-    EXPECT_EQ (organ.processor.generator().slot (organ.slotOf (48)).manual, 1);
-    EXPECT_EQ (organ.processor.generator().slot (organ.slotOf (47)).manual, 2);
+    EXPECT_EQ (organ.processor.generator ().slot (organ.slotOf (48)).manual, 1);
+    EXPECT_EQ (organ.processor.generator ().slot (organ.slotOf (47)).manual, 2);
 
     // The split point outlives a new sample rate.
     organ.processor.prepareToPlay (44100.0, 256);
-    EXPECT_EQ (organ.processor.getSplitPoint(), 48);
+    EXPECT_EQ (organ.processor.getSplitPoint (), 48);
     organ.processor.findParameter ("splitlearn")->removeListener (&learnChanges);
 }
 
@@ -166,12 +166,18 @@ TEST (MidiKeys, ModulationWheelSwitchesTheRotorSpeedOnEdgesOnly)
     organ.processor.findParameter ("FastLeslie")->addListener (&speedChanges);
 
     const std::pair<int, std::vector<float>> steps[] {
-        { 64, {} }, { 65, { 1.0f } }, { 127, {} }, { 80, {} }, { 64, { 0.0f } }, { 0, {} }, { 100, { 1.0f } },
+        { 64, {} },
+        { 65, { 1.0f } },
+        { 127, {} },
+        { 80, {} },
+        { 64, { 0.0f } },
+        { 0, {} },
+        { 100, { 1.0f } },
     };
 
     for (const auto& [value, expected] : steps)
     {
-        speedChanges.values.clear();
+        speedChanges.values.clear ();
         organ.controller (1, value, 9);
         organ.render (32);
         EXPECT_EQ (speedChanges.values, expected) << "value " << value;
@@ -186,7 +192,7 @@ TEST (MidiKeys, PrepareCutsSoundingKeys)
     OrganHarness organ;
     organ.noteOn (60);
     organ.render (32);
-    ASSERT_EQ (organ.activeSlots(), 1);
+    ASSERT_EQ (organ.activeSlots (), 1);
     organ.processor.prepareToPlay (48000.0, 512);
-    EXPECT_EQ (organ.activeSlots(), 0);
+    EXPECT_EQ (organ.activeSlots (), 0);
 }

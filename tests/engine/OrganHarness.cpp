@@ -17,7 +17,7 @@ void OrganHarness::set (const char* id, float valueInOwnRange)
 float OrganHarness::get (const char* id) const
 {
     auto* p = processor.findParameter (id);
-    return p->convertFrom0to1 (p->getValue());
+    return p->convertFrom0to1 (p->getValue ());
 }
 
 void OrganHarness::soloDrawbars (std::initializer_list<int> drawbars, bool lower)
@@ -25,10 +25,10 @@ void OrganHarness::soloDrawbars (std::initializer_list<int> drawbars, bool lower
     const juce::String prefix = lower ? "lowdrawbar" : "drawbar";
 
     for (int k = 0; k < 9; ++k)
-        set ((prefix + juce::String (k)).toRawUTF8(), 8.0f);
+        set ((prefix + juce::String (k)).toRawUTF8 (), 8.0f);
 
     for (int k : drawbars)
-        set ((prefix + juce::String (k)).toRawUTF8(), 0.0f);
+        set ((prefix + juce::String (k)).toRawUTF8 (), 0.0f);
 }
 
 void OrganHarness::noteOn (int note, int channel)
@@ -49,10 +49,10 @@ void OrganHarness::controller (int number, int value, int channel)
 OrganHarness::Block OrganHarness::render (int numSamples)
 {
     juce::AudioBuffer<float> buffer (2, std::max (numSamples, 1));
-    buffer.clear();
-    juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, numSamples);
+    buffer.clear ();
+    juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers (), 2, numSamples);
     processor.processBlock (view, pending);
-    pending.clear();
+    pending.clear ();
 
     Block block;
     block.left.assign (buffer.getReadPointer (0), buffer.getReadPointer (0) + numSamples);
@@ -63,18 +63,18 @@ OrganHarness::Block OrganHarness::render (int numSamples)
 int OrganHarness::slotOf (int note) const
 {
     for (int i = 0; i < quarbell::ToneGenerator::numKeySlots; ++i)
-        if (processor.generator().slot (i).active && processor.generator().slot (i).note == note)
+        if (processor.generator ().slot (i).active && processor.generator ().slot (i).note == note)
             return i;
 
     return -1;
 }
 
-int OrganHarness::activeSlots() const
+int OrganHarness::activeSlots () const
 {
     int count = 0;
 
     for (int i = 0; i < quarbell::ToneGenerator::numKeySlots; ++i)
-        count += processor.generator().slot (i).active ? 1 : 0;
+        count += processor.generator ().slot (i).active ? 1 : 0;
 
     return count;
 }

@@ -10,8 +10,8 @@ struct OrganHarness
 {
     // By default the harness listens to the generator alone (channel 0 upper,
     // channel 1 lower manual).
-    explicit OrganHarness (double sampleRate = 48000.0,
-                           VelmoranAudioProcessor::Tap tap = VelmoranAudioProcessor::Tap::generator);
+    explicit OrganHarness (
+        double sampleRate = 48000.0, VelmoranAudioProcessor::Tap tap = VelmoranAudioProcessor::Tap::generator);
 
     void set (const char* id, float valueInOwnRange);
     float get (const char* id) const;
@@ -32,10 +32,10 @@ struct OrganHarness
 
     // Index of the first slot holding this note, or -1.
     int slotOf (int note) const;
-    int activeSlots() const;
+    int activeSlots () const;
 
     // On the heap: the processor's delay lines are too large for several on a stack.
-    std::unique_ptr<VelmoranAudioProcessor> owned = std::make_unique<VelmoranAudioProcessor>();
+    std::unique_ptr<VelmoranAudioProcessor> owned = std::make_unique<VelmoranAudioProcessor> ();
     VelmoranAudioProcessor& processor = *owned;
     juce::MidiBuffer pending;
 };

@@ -4,7 +4,10 @@
 
 namespace
 {
-float envelope (const OrganHarness& organ) { return organ.processor.generator().percussionEnvelope(); }
+float envelope (const OrganHarness& organ)
+{
+    return organ.processor.generator ().percussionEnvelope ();
+}
 
 // Seconds until the envelope first reaches 0.1 or less.
 double decayTime (OrganHarness& organ)
@@ -31,7 +34,7 @@ TEST (Percussion, DecayTimes)
 
     // 29.5 dB from 3.0 and 35.6 dB from 6.0, at 20 dB per 400 or 100 ms.
     const Case cases[] { { false, true, 0.5908 }, { true, true, 0.1477 }, { false, false, 0.7113 },
-                         { true, false, 0.1778 } };
+        { true, false, 0.1778 } };
 
     for (const auto& c : cases)
     {
@@ -85,7 +88,7 @@ TEST (Percussion, SingleTriggerAndReArm)
     // All keys up and their ramps complete: the next key triggers.
     organ.noteOff (60);
     organ.render (60);
-    EXPECT_TRUE (organ.processor.generator().isUpperManualIdle());
+    EXPECT_TRUE (organ.processor.generator ().isUpperManualIdle ());
     organ.noteOn (62);
     organ.render (0);
     EXPECT_EQ (envelope (organ), 3.0f);
@@ -134,8 +137,8 @@ TEST (Percussion, SoundsThroughSilentDrawbarsOnlyWhenSwitchedOn)
 
     const auto off = play (false, 0.5f);
     const auto on = play (true, 0.5f);
-    EXPECT_EQ (*std::max_element (off.begin(), off.end()), 0.0f);
-    EXPECT_GT (*std::max_element (on.begin(), on.end()), 0.1f);
+    EXPECT_EQ (*std::max_element (off.begin (), off.end ()), 0.0f);
+    EXPECT_GT (*std::max_element (on.begin (), on.end ()), 0.1f);
     EXPECT_EQ (play (true, 0.0f), off);
 
     // Percussion heard from the first sample: it skips the key's contacts and envelope.
@@ -154,7 +157,7 @@ TEST (Percussion, SwitchingOnDuringADecayMakesTheRestHeard)
 
     organ.set ("percussion", 1.0f);
     const auto heard = organ.render (256).left;
-    EXPECT_GT (*std::max_element (heard.begin(), heard.end()), 0.0f);
+    EXPECT_GT (*std::max_element (heard.begin (), heard.end ()), 0.0f);
 }
 
 TEST (Percussion, ThirdHarmonicUsesTheTwoAndTwoThirdsWheel)

@@ -12,24 +12,48 @@ std::atomic<int> allocations { 0 };
 
 void* countedAllocation (std::size_t size)
 {
-    if (counting.load())
+    if (counting.load ())
         ++allocations;
 
     if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
 
-    throw std::bad_alloc();
+    throw std::bad_alloc ();
 }
 } // namespace
 
-void* operator new (std::size_t size) { return countedAllocation (size); }
-void* operator new[] (std::size_t size) { return countedAllocation (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return std::malloc (size == 0 ? 1 : size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return std::malloc (size == 0 ? 1 : size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+void* operator new (std::size_t size)
+{
+    return countedAllocation (size);
+}
+void* operator new[] (std::size_t size)
+{
+    return countedAllocation (size);
+}
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    return std::malloc (size == 0 ? 1 : size);
+}
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    return std::malloc (size == 0 ? 1 : size);
+}
+void operator delete (void* p) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p) noexcept
+{
+    std::free (p);
+}
+void operator delete (void* p, std::size_t) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p, std::size_t) noexcept
+{
+    std::free (p);
+}
 
 TEST (Realtime, ProcessBlockNeverAllocates)
 {
@@ -43,7 +67,7 @@ TEST (Realtime, ProcessBlockNeverAllocates)
     organ.set ("leslieGain", 0.8f);
 
     for (int k = 0; k < 9; ++k)
-        organ.set (("drawbar" + juce::String (k)).toRawUTF8(), 0.0f);
+        organ.set (("drawbar" + juce::String (k)).toRawUTF8 (), 0.0f);
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::AudioBuffer<float> longBuffer (2, 20000);
@@ -76,6 +100,6 @@ TEST (Realtime, ProcessBlockNeverAllocates)
     organ.processor.processBlock (longBuffer, learn);
     counting = false;
 
-    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_EQ (allocations.load (), 0);
     EXPECT_GT (buffer.getMagnitude (0, 512), 0.0f);
 }

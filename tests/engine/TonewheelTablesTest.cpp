@@ -26,8 +26,8 @@ TEST (TonewheelTables, WheelFrequencies)
 
 TEST (TonewheelTables, TotalsAndContiguousLoopsAtEveryRate)
 {
-    const std::pair<int, int> totals[] { { 44100, 68050 }, { 48000, 66396 },   { 88200, 91212 },
-                                         { 96000, 90518 }, { 176400, 135635 }, { 192000, 140259 } };
+    const std::pair<int, int> totals[] { { 44100, 68050 }, { 48000, 66396 }, { 88200, 91212 }, { 96000, 90518 },
+        { 176400, 135635 }, { 192000, 140259 } };
 
     for (auto [rate, total] : totals)
     {
@@ -52,17 +52,34 @@ TEST (TonewheelTables, TellingRows)
         int wheel, rate, cycles, length;
     };
     const Row rows[] {
-        { 0, 44100, 2, 2697 },   { 0, 48000, 1, 1468 },   { 0, 96000, 1, 2936 },    { 0, 192000, 1, 5872 },
-        { 1, 44100, 1, 1273 },   { 1, 48000, 2, 2771 },   { 1, 96000, 1, 2771 },    { 1, 192000, 1, 5543 },
-        { 45, 44100, 5, 501 },   { 45, 48000, 11, 1200 }, { 45, 96000, 6, 1309 },   { 45, 192000, 3, 1309 },
-        { 84, 44100, 19, 200 },  { 84, 48000, 11, 126 },  { 84, 96000, 11, 252 },   { 84, 192000, 6, 275 },
-        { 90, 44100, 25, 186 },  { 90, 48000, 10, 81 },   { 90, 96000, 5, 81 },     { 90, 192000, 5, 162 },
-        { 0, 176400, 0, 5395 },  { 1, 176400, 0, 5093 },  { 10, 48000, 0, 1647 },
+        { 0, 44100, 2, 2697 },
+        { 0, 48000, 1, 1468 },
+        { 0, 96000, 1, 2936 },
+        { 0, 192000, 1, 5872 },
+        { 1, 44100, 1, 1273 },
+        { 1, 48000, 2, 2771 },
+        { 1, 96000, 1, 2771 },
+        { 1, 192000, 1, 5543 },
+        { 45, 44100, 5, 501 },
+        { 45, 48000, 11, 1200 },
+        { 45, 96000, 6, 1309 },
+        { 45, 192000, 3, 1309 },
+        { 84, 44100, 19, 200 },
+        { 84, 48000, 11, 126 },
+        { 84, 96000, 11, 252 },
+        { 84, 192000, 6, 275 },
+        { 90, 44100, 25, 186 },
+        { 90, 48000, 10, 81 },
+        { 90, 96000, 5, 81 },
+        { 90, 192000, 5, 162 },
+        { 0, 176400, 0, 5395 },
+        { 1, 176400, 0, 5093 },
+        { 10, 48000, 0, 1647 },
     };
 
     for (const auto& row : rows)
     {
-        SCOPED_TRACE (testing::Message() << "wheel " << row.wheel << " at " << row.rate);
+        SCOPED_TRACE (testing::Message () << "wheel " << row.wheel << " at " << row.rate);
         const auto* t = tonewheelTablesForRate (row.rate);
         const int length = t->length[row.wheel];
         EXPECT_EQ (length, row.length);
@@ -119,31 +136,31 @@ TEST (TonewheelTables, EveryLoopFollowsTheRuleBitForBit)
 TEST (TonewheelTables, PrepareSelectsTheRateAndStaggersTheWheels)
 {
     OrganHarness organ (48000.0);
-    const auto& gen = organ.processor.generator();
-    EXPECT_EQ (gen.tables().sampleRate, 48000);
+    const auto& gen = organ.processor.generator ();
+    EXPECT_EQ (gen.tables ().sampleRate, 48000);
 
     // Wheel 90 (81 samples) starts at its loop start, wheel 10 (1647) at offset 50.
-    EXPECT_EQ (gen.wheelPosition (90), gen.tables().start[90]);
-    EXPECT_EQ (gen.wheelPosition (10), gen.tables().start[10] + 50);
+    EXPECT_EQ (gen.wheelPosition (90), gen.tables ().start[90]);
+    EXPECT_EQ (gen.wheelPosition (10), gen.tables ().start[10] + 50);
 
     const std::pair<double, int> rates[] { { 48000.7, 48000 }, { 176400.0, 176400 }, { 44100.0, 44100 } };
 
     for (auto [requested, selected] : rates)
     {
         organ.processor.prepareToPlay (requested, 512);
-        EXPECT_EQ (gen.tables().sampleRate, selected) << requested;
+        EXPECT_EQ (gen.tables ().sampleRate, selected) << requested;
     }
 
-    EXPECT_EQ (gen.tables().length[0], 2697);
+    EXPECT_EQ (gen.tables ().length[0], 2697);
 
     // Any other rate gets loops of its own, made by the same rule.
     organ.processor.prepareToPlay (32000.0, 512);
-    EXPECT_EQ (gen.tables().sampleRate, 32000);
-    EXPECT_EQ (gen.tables().length[45], quarbell::wheelLoopLength (45, 32000));
+    EXPECT_EQ (gen.tables ().sampleRate, 32000);
+    EXPECT_EQ (gen.tables ().length[45], quarbell::wheelLoopLength (45, 32000));
 }
 
 TEST (TonewheelTables, AFreshProcessorUsesTheHighestRateTables)
 {
     VelmoranAudioProcessor processor;
-    EXPECT_EQ (processor.generator().tables().sampleRate, 192000);
+    EXPECT_EQ (processor.generator ().tables ().sampleRate, 192000);
 }

@@ -136,8 +136,7 @@ TEST (FilterSets, EverySetIsStableWithMargin)
 TEST (FilterSets, RatesWithoutTablesUseTheNearestRatesSets)
 {
     const std::pair<int, int> nearest[] { { 44099, 44100 }, { 44101, 44100 }, { 32000, 44100 }, { 22050, 44100 },
-                                          { 46051, 48000 }, { 96001, 96000 }, { 384000, 192000 }, { 0, 44100 },
-                                          { -1, 44100 } };
+        { 46051, 48000 }, { 96001, 96000 }, { 384000, 192000 }, { 0, 44100 }, { -1, 44100 } };
     for (const auto& f : families)
     {
         for (auto [rate, expectedRate] : nearest)

@@ -27,7 +27,7 @@ namespace
 constexpr const char* lv2Uri = "https://quarbell.org/plugins/quarbell";
 constexpr int blockSize = 512;
 constexpr double tolerance = 1.0e-6;
-constexpr int numOrganParameters = (int) quarbell::parameterTable.size();
+constexpr int numOrganParameters = (int) quarbell::parameterTable.size ();
 
 struct Setup
 {
@@ -60,8 +60,14 @@ struct Score
     std::vector<Change> changes;
 };
 
-juce::MidiMessage on (int channel, int note) { return juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100); }
-juce::MidiMessage off (int channel, int note) { return juce::MidiMessage::noteOff (channel, note, (juce::uint8) 64); }
+juce::MidiMessage on (int channel, int note)
+{
+    return juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100);
+}
+juce::MidiMessage off (int channel, int note)
+{
+    return juce::MidiMessage::noteOff (channel, note, (juce::uint8) 64);
+}
 
 int indexOf (const char* id)
 {
@@ -71,39 +77,37 @@ int indexOf (const char* id)
 }
 
 // Both manuals, overlapping notes, releases and a re-strike.
-Score notesOnBothManuals()
+Score notesOnBothManuals ()
 {
     Score s;
     s.blocks = 40;
-    s.midi = { { 0, on (1, 60) },   { 0, on (2, 48) },  { 3, on (1, 64) },   { 5, on (1, 67) },
-               { 12, off (1, 60) }, { 16, off (2, 48) }, { 16, on (2, 55) },  { 20, on (1, 60) },
-               { 26, off (1, 64) }, { 26, off (1, 67) }, { 30, off (1, 60) }, { 30, off (2, 55) } };
+    s.midi = { { 0, on (1, 60) }, { 0, on (2, 48) }, { 3, on (1, 64) }, { 5, on (1, 67) }, { 12, off (1, 60) },
+        { 16, off (2, 48) }, { 16, on (2, 55) }, { 20, on (1, 60) }, { 26, off (1, 64) }, { 26, off (1, 67) },
+        { 30, off (1, 60) }, { 30, off (2, 55) } };
     return s;
 }
 
 // The same notes with host edits along the way. The values are exact in both
 // the normalised and the plain range, so every format delivers the same float.
-Score notesWithEdits()
+Score notesWithEdits ()
 {
-    auto s = notesOnBothManuals();
-    s.changes = { { 4, indexOf ("drawbar3"), 0.25f },     { 4, indexOf ("drawbar0"), 0.625f },
-                  { 8, indexOf ("lowdrawbar0"), 1.0f },   { 8, indexOf ("lowdrawbar4"), 0.5f },
-                  { 10, indexOf ("reverbMix"), 0.75f },   { 14, indexOf ("leslieGain"), 1.0f },
-                  { 18, indexOf ("vcUpOnOff"), 1.0f },    { 22, indexOf ("leslieOnOff"), 0.0f },
-                  { 24, indexOf ("percussion"), 1.0f },   { 24, indexOf ("upperLowerBalance"), 0.25f } };
+    auto s = notesOnBothManuals ();
+    s.changes = { { 4, indexOf ("drawbar3"), 0.25f }, { 4, indexOf ("drawbar0"), 0.625f },
+        { 8, indexOf ("lowdrawbar0"), 1.0f }, { 8, indexOf ("lowdrawbar4"), 0.5f },
+        { 10, indexOf ("reverbMix"), 0.75f }, { 14, indexOf ("leslieGain"), 1.0f }, { 18, indexOf ("vcUpOnOff"), 1.0f },
+        { 22, indexOf ("leslieOnOff"), 0.0f }, { 24, indexOf ("percussion"), 1.0f },
+        { 24, indexOf ("upperLowerBalance"), 0.25f } };
     return s;
 }
 
 // A settings mix far from the defaults, all set at the first block.
-std::vector<Score::Change> savedSettings()
+std::vector<Score::Change> savedSettings ()
 {
-    return { { 0, indexOf ("drawbar1"), 1.0f },       { 0, indexOf ("drawbar4"), 0.0f },
-             { 0, indexOf ("drawbar8"), 0.375f },     { 0, indexOf ("lowdrawbar2"), 0.75f },
-             { 0, indexOf ("upperLowerBalance"), 0.75f }, { 0, indexOf ("keyClickLevel"), 0.5f },
-             { 0, indexOf ("FastLeslie"), 1.0f },     { 0, indexOf ("percussion"), 1.0f },
-             { 0, indexOf ("percFreq"), 1.0f },       { 0, indexOf ("vcDownOnOff"), 1.0f },
-             { 0, indexOf ("roomSize"), 0.5f },       { 0, indexOf ("reverbMix"), 0.5f },
-             { 0, indexOf ("leakageLevel"), 0.0f } };
+    return { { 0, indexOf ("drawbar1"), 1.0f }, { 0, indexOf ("drawbar4"), 0.0f }, { 0, indexOf ("drawbar8"), 0.375f },
+        { 0, indexOf ("lowdrawbar2"), 0.75f }, { 0, indexOf ("upperLowerBalance"), 0.75f },
+        { 0, indexOf ("keyClickLevel"), 0.5f }, { 0, indexOf ("FastLeslie"), 1.0f },
+        { 0, indexOf ("percussion"), 1.0f }, { 0, indexOf ("percFreq"), 1.0f }, { 0, indexOf ("vcDownOnOff"), 1.0f },
+        { 0, indexOf ("roomSize"), 0.5f }, { 0, indexOf ("reverbMix"), 0.5f }, { 0, indexOf ("leakageLevel"), 0.0f } };
 }
 
 //==============================================================================
@@ -126,7 +130,7 @@ float peak (const Stereo& s)
 // Largest sample difference; a length mismatch counts as infinite.
 double maxDifference (const Stereo& a, const Stereo& b, std::string* where = nullptr)
 {
-    if (a.left.size() != b.left.size() || a.right.size() != b.right.size())
+    if (a.left.size () != b.left.size () || a.right.size () != b.right.size ())
         return HUGE_VAL;
 
     double worst = 0.0;
@@ -136,19 +140,19 @@ double maxDifference (const Stereo& a, const Stereo& b, std::string* where = nul
         const auto& x = c == 0 ? a.left : a.right;
         const auto& y = c == 0 ? b.left : b.right;
 
-        for (size_t i = 0; i < x.size(); ++i)
+        for (size_t i = 0; i < x.size (); ++i)
         {
             const double d = std::abs ((double) x[i] - (double) y[i]);
 
             // NaN differences count as the worst.
-            if (! (d <= worst))
+            if (!(d <= worst))
             {
                 worst = std::isnan (d) ? HUGE_VAL : d;
 
                 if (where != nullptr)
                     *where = (c == 0 ? "left" : "right") + std::string (" sample ") + std::to_string (i) + " (block "
-                             + std::to_string (i / blockSize) + "): " + std::to_string (x[i]) + " vs "
-                             + std::to_string (y[i]);
+                        + std::to_string (i / blockSize) + "): " + std::to_string (x[i]) + " vs "
+                        + std::to_string (y[i]);
             }
         }
     }
@@ -160,56 +164,53 @@ Stereo renderReference (const Score& score, int rate)
 {
     const auto out = setup.scratch.getNonexistentChildFile ("reference", ".f32");
 
-    juce::StringArray args { setup.referenceRenderer.getFullPathName(),
-                             "--rate", juce::String (rate),
-                             "--block", juce::String (blockSize),
-                             "--blocks", juce::String (score.blocks),
-                             "--out", out.getFullPathName() };
+    juce::StringArray args { setup.referenceRenderer.getFullPathName (), "--rate", juce::String (rate), "--block",
+        juce::String (blockSize), "--blocks", juce::String (score.blocks), "--out", out.getFullPathName () };
 
     for (const auto& m : score.midi)
     {
         juce::StringArray bytes;
 
-        for (int i = 0; i < m.message.getRawDataSize(); ++i)
-            bytes.add (juce::String::toHexString ((int) m.message.getRawData()[i]));
+        for (int i = 0; i < m.message.getRawDataSize (); ++i)
+            bytes.add (juce::String::toHexString ((int) m.message.getRawData ()[i]));
 
         args.addArray ({ "--midi", juce::String (m.block) + ":" + bytes.joinIntoString (",") });
     }
 
     for (const auto& c : score.changes)
-        args.addArray ({ "--param", juce::String (c.block) + ":" + juce::String (c.index) + ":"
-                                        + juce::String (c.normalised, 9) });
+        args.addArray ({ "--param",
+            juce::String (c.block) + ":" + juce::String (c.index) + ":" + juce::String (c.normalised, 9) });
 
     juce::ChildProcess child;
     Stereo result;
 
-    if (! child.start (args))
+    if (!child.start (args))
     {
-        ADD_FAILURE() << "cannot start " << args[0];
+        ADD_FAILURE () << "cannot start " << args[0];
         return result;
     }
 
-    const auto output = child.readAllProcessOutput();
+    const auto output = child.readAllProcessOutput ();
 
-    if (child.getExitCode() != 0)
+    if (child.getExitCode () != 0)
     {
-        ADD_FAILURE() << "reference render failed: " << output;
+        ADD_FAILURE () << "reference render failed: " << output;
         return result;
     }
 
     juce::MemoryBlock data;
     out.loadFileAsData (data);
-    out.deleteFile();
+    out.deleteFile ();
 
     const size_t n = (size_t) score.blocks * blockSize;
 
-    if (data.getSize() != 2 * n * sizeof (float))
+    if (data.getSize () != 2 * n * sizeof (float))
     {
-        ADD_FAILURE() << "reference render wrote " << data.getSize() << " bytes";
+        ADD_FAILURE () << "reference render wrote " << data.getSize () << " bytes";
         return result;
     }
 
-    const auto* samples = static_cast<const float*> (data.getData());
+    const auto* samples = static_cast<const float*> (data.getData ());
     result.left.assign (samples, samples + n);
     result.right.assign (samples + n, samples + 2 * n);
     return result;
@@ -222,14 +223,17 @@ enum class Format
     lv2
 };
 
-const char* formatName (Format f) { return f == Format::vst3 ? "VST3" : "LV2"; }
+const char* formatName (Format f)
+{
+    return f == Format::vst3 ? "VST3" : "LV2";
+}
 
 // Where a format keeps installed plug-ins, besides the home folder: a bundle
 // with our URI there would shadow the one from the build tree.
-void checkNoInstalledLv2Copy()
+void checkNoInstalledLv2Copy ()
 {
     for (const auto* dir : { "/usr/lib/lv2", "/usr/local/lib/lv2", "/usr/lib64/lv2", "/usr/local/lib64/lv2" })
-        ASSERT_FALSE (juce::File (dir).getChildFile ("Quarbell.lv2").exists())
+        ASSERT_FALSE (juce::File (dir).getChildFile ("Quarbell.lv2").exists ())
             << dir << "/Quarbell.lv2 would shadow the bundle under test";
 }
 
@@ -237,20 +241,20 @@ juce::PluginDescription describe (Format f)
 {
     juce::OwnedArray<juce::PluginDescription> types;
 
-    for (auto* format : setup.formats->getFormats())
+    for (auto* format : setup.formats->getFormats ())
     {
-        if (format->getName() != formatName (f))
+        if (format->getName () != formatName (f))
             continue;
 
         if (f == Format::vst3)
-            format->findAllTypesForFile (types, setup.vst3Bundle.getFullPathName());
+            format->findAllTypesForFile (types, setup.vst3Bundle.getFullPathName ());
         else
             format->findAllTypesForFile (types, lv2Uri);
     }
 
-    if (types.size() != 1)
+    if (types.size () != 1)
     {
-        ADD_FAILURE() << formatName (f) << ": expected one plug-in type, found " << types.size();
+        ADD_FAILURE () << formatName (f) << ": expected one plug-in type, found " << types.size ();
         return {};
     }
 
@@ -276,7 +280,7 @@ std::vector<juce::AudioProcessorParameter*> findOrganParameters (juce::AudioPlug
     {
         juce::AudioProcessorParameter* match = nullptr;
 
-        for (auto* candidate : p.getParameters())
+        for (auto* candidate : p.getParameters ())
             if (candidate->getName (1024) == info.name)
                 match = candidate;
 
@@ -295,7 +299,7 @@ Hosted instantiate (Format f, int rate)
 
     if (hosted.instance == nullptr)
     {
-        ADD_FAILURE() << formatName (f) << ": cannot instantiate: " << error;
+        ADD_FAILURE () << formatName (f) << ": cannot instantiate: " << error;
         return hosted;
     }
 
@@ -304,12 +308,15 @@ Hosted instantiate (Format f, int rate)
     return hosted;
 }
 
-juce::String parameterName (const juce::AudioProcessorParameter& p) { return p.getName (1024); }
+juce::String parameterName (const juce::AudioProcessorParameter& p)
+{
+    return p.getName (1024);
+}
 
 Stereo renderHosted (Hosted& hosted, const Score& score)
 {
     auto& p = *hosted.instance;
-    const int channels = std::max ({ 2, p.getTotalNumInputChannels(), p.getTotalNumOutputChannels() });
+    const int channels = std::max ({ 2, p.getTotalNumInputChannels (), p.getTotalNumOutputChannels () });
     juce::AudioBuffer<float> buffer (channels, blockSize);
     juce::MidiBuffer midi;
     Stereo result;
@@ -320,17 +327,17 @@ Stereo renderHosted (Hosted& hosted, const Score& score)
             if (c.block == b)
                 hosted.organ[(size_t) c.index]->setValue (c.normalised);
 
-        midi.clear();
+        midi.clear ();
 
         for (const auto& m : score.midi)
             if (m.block == b)
                 midi.addEvent (m.message, 0);
 
-        buffer.clear();
+        buffer.clear ();
         p.processBlock (buffer, midi);
 
-        result.left.insert (result.left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
-        result.right.insert (result.right.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + blockSize);
+        result.left.insert (result.left.end (), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        result.right.insert (result.right.end (), buffer.getReadPointer (1), buffer.getReadPointer (1) + blockSize);
     }
 
     return result;
@@ -356,23 +363,23 @@ std::string caseName (const testing::TestParamInfo<Case>& info)
 class HostedPlugin : public testing::TestWithParam<Case>
 {
 protected:
-    void SetUp() override
+    void SetUp () override
     {
-        if (GetParam().format == Format::lv2)
-            checkNoInstalledLv2Copy();
+        if (GetParam ().format == Format::lv2)
+            checkNoInstalledLv2Copy ();
 
-        hosted = instantiate (GetParam().format, GetParam().rate);
-        plugin = hosted.instance.get();
+        hosted = instantiate (GetParam ().format, GetParam ().rate);
+        plugin = hosted.instance.get ();
         ASSERT_NE (plugin, nullptr);
 
-        for (size_t i = 0; i < hosted.organ.size(); ++i)
+        for (size_t i = 0; i < hosted.organ.size (); ++i)
             ASSERT_NE (hosted.organ[i], nullptr) << "no parameter named \"" << quarbell::parameterTable[i].name << "\"";
     }
 
-    void TearDown() override
+    void TearDown () override
     {
         if (plugin != nullptr)
-            plugin->releaseResources();
+            plugin->releaseResources ();
     }
 
     Hosted hosted;
@@ -381,31 +388,31 @@ protected:
 
 TEST_P (HostedPlugin, IdentifiesAsAStereoMidiInstrument)
 {
-    const auto description = plugin->getPluginDescription();
+    const auto description = plugin->getPluginDescription ();
 
-    EXPECT_EQ (plugin->getName(), "Quarbell");
+    EXPECT_EQ (plugin->getName (), "Quarbell");
     EXPECT_EQ (description.name, "Quarbell");
-    EXPECT_EQ (description.pluginFormatName, formatName (GetParam().format));
+    EXPECT_EQ (description.pluginFormatName, formatName (GetParam ().format));
     EXPECT_TRUE (description.isInstrument);
-    EXPECT_TRUE (plugin->acceptsMidi());
-    EXPECT_FALSE (plugin->producesMidi());
-    EXPECT_FALSE (plugin->isMidiEffect());
+    EXPECT_TRUE (plugin->acceptsMidi ());
+    EXPECT_FALSE (plugin->producesMidi ());
+    EXPECT_FALSE (plugin->isMidiEffect ());
 
     ASSERT_EQ (plugin->getBusCount (false), 1);
     EXPECT_EQ (plugin->getChannelCountOfBus (false, 0), 2);
-    EXPECT_EQ (plugin->getBus (false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_EQ (plugin->getBus (false, 0)->getCurrentLayout (), juce::AudioChannelSet::stereo ());
 
     // The processor also declares a stereo input that it never reads; report
     // what each format makes of it rather than pinning it.
     RecordProperty ("inputBuses", plugin->getBusCount (true));
-    RecordProperty ("inputChannels", plugin->getTotalNumInputChannels());
-    std::cout << formatName (GetParam().format) << " input: " << plugin->getBusCount (true) << " bus(es), "
-              << plugin->getTotalNumInputChannels() << " channel(s)" << std::endl;
+    RecordProperty ("inputChannels", plugin->getTotalNumInputChannels ());
+    std::cout << formatName (GetParam ().format) << " input: " << plugin->getBusCount (true) << " bus(es), "
+              << plugin->getTotalNumInputChannels () << " channel(s)" << std::endl;
 }
 
 TEST_P (HostedPlugin, PublishesTheOrganParametersWithTheirDefaults)
 {
-    const auto& parameters = plugin->getParameters();
+    const auto& parameters = plugin->getParameters ();
 
     for (int i = 0; i < numOrganParameters; ++i)
     {
@@ -413,7 +420,7 @@ TEST_P (HostedPlugin, PublishesTheOrganParametersWithTheirDefaults)
         auto* p = hosted.organ[(size_t) i];
         SCOPED_TRACE (info.id);
 
-        if (GetParam().format == Format::vst3)
+        if (GetParam ().format == Format::vst3)
         {
             EXPECT_EQ (parameters.indexOf (p), i) << "host index";
         }
@@ -421,14 +428,15 @@ TEST_P (HostedPlugin, PublishesTheOrganParametersWithTheirDefaults)
         {
             const auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (p);
             ASSERT_NE (withId, nullptr);
-            EXPECT_TRUE (withId->getParameterID().endsWith (juce::String (":") + info.id)) << withId->getParameterID();
+            EXPECT_TRUE (withId->getParameterID ().endsWith (juce::String (":") + info.id))
+                << withId->getParameterID ();
         }
 
-        EXPECT_NEAR (p->getValue(), normalisedDefault (info), tolerance);
-        EXPECT_TRUE (p->isAutomatable());
+        EXPECT_NEAR (p->getValue (), normalisedDefault (info), tolerance);
+        EXPECT_TRUE (p->isAutomatable ());
 
         if (info.kind == quarbell::ParameterKind::toggle)
-            EXPECT_TRUE (p->isBoolean() || p->getNumSteps() == 2) << "steps " << p->getNumSteps();
+            EXPECT_TRUE (p->isBoolean () || p->getNumSteps () == 2) << "steps " << p->getNumSteps ();
     }
 
     // What the format adds besides the organ's parameters, for the record.
@@ -437,7 +445,7 @@ TEST_P (HostedPlugin, PublishesTheOrganParametersWithTheirDefaults)
 
     for (auto* p : parameters)
     {
-        if (std::find (hosted.organ.begin(), hosted.organ.end(), p) != hosted.organ.end())
+        if (std::find (hosted.organ.begin (), hosted.organ.end (), p) != hosted.organ.end ())
             continue;
 
         const auto name = parameterName (*p);
@@ -445,21 +453,22 @@ TEST_P (HostedPlugin, PublishesTheOrganParametersWithTheirDefaults)
         if (name.startsWith ("MIDI CC "))
             ++midiControllers;
         else
-            extras.add (name + (p->isAutomatable() ? " (automatable)" : "") + " at " + juce::String (p->getParameterIndex()));
+            extras.add (
+                name + (p->isAutomatable () ? " (automatable)" : "") + " at " + juce::String (p->getParameterIndex ()));
     }
 
     if (midiControllers > 0)
         extras.add (juce::String (midiControllers) + " \"MIDI CC channel|controller\" parameters");
 
-    RecordProperty ("extraParameters", extras.joinIntoString ("; ").toStdString());
-    std::cout << formatName (GetParam().format) << " adds: " << extras.joinIntoString ("; ") << std::endl;
+    RecordProperty ("extraParameters", extras.joinIntoString ("; ").toStdString ());
+    std::cout << formatName (GetParam ().format) << " adds: " << extras.joinIntoString ("; ") << std::endl;
 }
 
 TEST_P (HostedPlugin, NotesRenderLikeTheEngine)
 {
-    const auto score = notesOnBothManuals();
+    const auto score = notesOnBothManuals ();
     const auto rendered = renderHosted (hosted, score);
-    const auto reference = renderReference (score, GetParam().rate);
+    const auto reference = renderReference (score, GetParam ().rate);
 
     EXPECT_GT (peak (reference), 0.01f) << "the notes should sound";
 
@@ -469,19 +478,19 @@ TEST_P (HostedPlugin, NotesRenderLikeTheEngine)
 
 TEST_P (HostedPlugin, HostParameterChangesReachTheEngine)
 {
-    const auto edited = notesWithEdits();
+    const auto edited = notesWithEdits ();
     const auto rendered = renderHosted (hosted, edited);
-    const auto reference = renderReference (edited, GetParam().rate);
+    const auto reference = renderReference (edited, GetParam ().rate);
 
     std::string where;
     EXPECT_LT (maxDifference (rendered, reference, &where), tolerance) << where;
 
     // The edits must be audible, or the comparison proves nothing about them.
-    const auto plain = renderReference (notesOnBothManuals(), GetParam().rate);
+    const auto plain = renderReference (notesOnBothManuals (), GetParam ().rate);
     EXPECT_GT (maxDifference (reference, plain), 0.01);
 
     for (const auto& c : edited.changes)
-        EXPECT_NEAR (hosted.organ[(size_t) c.index]->getValue(), c.normalised, tolerance)
+        EXPECT_NEAR (hosted.organ[(size_t) c.index]->getValue (), c.normalised, tolerance)
             << quarbell::parameterTable[(size_t) c.index].id;
 }
 
@@ -497,21 +506,21 @@ struct RestoredPair
 RestoredPair saveAndRestore (Hosted& original, const Case& c)
 {
     RestoredPair pair;
-    auto withSettings = notesOnBothManuals();
-    withSettings.changes = savedSettings();
+    auto withSettings = notesOnBothManuals ();
+    withSettings.changes = savedSettings ();
     pair.first = renderHosted (original, withSettings);
 
     juce::MemoryBlock state;
     original.instance->getStateInformation (state);
-    EXPECT_GT (state.getSize(), 0u);
+    EXPECT_GT (state.getSize (), 0u);
 
     pair.second = instantiate (c.format, c.rate);
 
     if (pair.second.instance != nullptr)
     {
-        pair.second.instance->setStateInformation (state.getData(), (int) state.getSize());
-        pair.restored = renderHosted (pair.second, notesOnBothManuals());
-        pair.second.instance->releaseResources();
+        pair.second.instance->setStateInformation (state.getData (), (int) state.getSize ());
+        pair.restored = renderHosted (pair.second, notesOnBothManuals ());
+        pair.second.instance->releaseResources ();
     }
 
     return pair;
@@ -519,121 +528,122 @@ RestoredPair saveAndRestore (Hosted& original, const Case& c)
 
 TEST_P (HostedPlugin, SavedStateRestoresIntoASecondInstance)
 {
-    auto pair = saveAndRestore (hosted, GetParam());
+    auto pair = saveAndRestore (hosted, GetParam ());
     ASSERT_NE (pair.second.instance, nullptr);
 
-    auto withSettings = notesOnBothManuals();
-    withSettings.changes = savedSettings();
+    auto withSettings = notesOnBothManuals ();
+    withSettings.changes = savedSettings ();
 
     std::string where;
     EXPECT_GT (peak (pair.restored), 0.01f);
     EXPECT_LT (maxDifference (pair.first, pair.restored, &where), tolerance) << where;
-    EXPECT_LT (maxDifference (pair.restored, renderReference (withSettings, GetParam().rate), &where), tolerance)
+    EXPECT_LT (maxDifference (pair.restored, renderReference (withSettings, GetParam ().rate), &where), tolerance)
         << where;
 
     // The settings must matter, or the comparison shows nothing.
-    EXPECT_GT (maxDifference (pair.restored, renderReference (notesOnBothManuals(), GetParam().rate)), 0.01);
+    EXPECT_GT (maxDifference (pair.restored, renderReference (notesOnBothManuals (), GetParam ().rate)), 0.01);
 }
 
 // What the host shows (generic editor, automation lanes) after a restore.
 TEST_P (HostedPlugin, HostSeesTheRestoredValues)
 {
-    auto pair = saveAndRestore (hosted, GetParam());
+    auto pair = saveAndRestore (hosted, GetParam ());
     ASSERT_NE (pair.second.instance, nullptr);
 
     for (int i = 0; i < numOrganParameters; ++i)
-        EXPECT_NEAR (pair.second.organ[(size_t) i]->getValue(), hosted.organ[(size_t) i]->getValue(), tolerance)
+        EXPECT_NEAR (pair.second.organ[(size_t) i]->getValue (), hosted.organ[(size_t) i]->getValue (), tolerance)
             << quarbell::parameterTable[(size_t) i].id;
 
-    for (const auto& c : savedSettings())
-        EXPECT_NEAR (pair.second.organ[(size_t) c.index]->getValue(), c.normalised, tolerance)
+    for (const auto& c : savedSettings ())
+        EXPECT_NEAR (pair.second.organ[(size_t) c.index]->getValue (), c.normalised, tolerance)
             << quarbell::parameterTable[(size_t) c.index].id;
 }
 
 TEST_P (HostedPlugin, EditorOpensAndClosesWhileAudioRenders)
 {
-    ASSERT_TRUE (plugin->hasEditor());
+    ASSERT_TRUE (plugin->hasEditor ());
 
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 };
     std::atomic<bool> finite { true };
     float loudest = 0.0f;
 
-    std::thread audio ([&]
-    {
-        const int channels = std::max ({ 2, plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels() });
-        juce::AudioBuffer<float> buffer (channels, blockSize);
-        juce::MidiBuffer midi;
-
-        for (int b = 0; ! stop; ++b)
+    std::thread audio (
+        [&]
         {
-            midi.clear();
+            const int channels
+                = std::max ({ 2, plugin->getTotalNumInputChannels (), plugin->getTotalNumOutputChannels () });
+            juce::AudioBuffer<float> buffer (channels, blockSize);
+            juce::MidiBuffer midi;
 
-            // A chord that comes and goes, so there is always something to hear.
-            if (b % 40 == 0)
-                for (int note : { 60, 64, 67 })
-                    midi.addEvent (on (1, note), 0);
-            else if (b % 40 == 30)
-                for (int note : { 60, 64, 67 })
-                    midi.addEvent (off (1, note), 0);
+            for (int b = 0; !stop; ++b)
+            {
+                midi.clear ();
 
-            buffer.clear();
-            plugin->processBlock (buffer, midi);
+                // A chord that comes and goes, so there is always something to hear.
+                if (b % 40 == 0)
+                    for (int note : { 60, 64, 67 })
+                        midi.addEvent (on (1, note), 0);
+                else if (b % 40 == 30)
+                    for (int note : { 60, 64, 67 })
+                        midi.addEvent (off (1, note), 0);
 
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < blockSize; ++i)
-                {
-                    const float x = buffer.getSample (c, i);
-                    finite = finite && std::isfinite (x);
-                    loudest = std::max (loudest, std::abs (x));
-                }
+                buffer.clear ();
+                plugin->processBlock (buffer, midi);
 
-            ++blocks;
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        }
-    });
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < blockSize; ++i)
+                    {
+                        const float x = buffer.getSample (c, i);
+                        finite = finite && std::isfinite (x);
+                        loudest = std::max (loudest, std::abs (x));
+                    }
+
+                ++blocks;
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+        });
 
     for (int round = 0; round < 5; ++round)
     {
         SCOPED_TRACE ("round " + std::to_string (round));
         const int blocksBefore = blocks;
 
-        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded ());
         ASSERT_NE (editor, nullptr);
 
         {
             juce::DocumentWindow window ("Quarbell host test", juce::Colours::black, 0);
             window.setUsingNativeTitleBar (true);
-            window.setContentNonOwned (editor.get(), true);
+            window.setContentNonOwned (editor.get (), true);
             window.setVisible (true);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+            juce::MessageManager::getInstance ()->runDispatchLoopUntil (300);
 
-            EXPECT_GT (editor->getWidth(), 0);
-            EXPECT_GT (editor->getHeight(), 0);
-            EXPECT_TRUE (window.isOnDesktop());
+            EXPECT_GT (editor->getWidth (), 0);
+            EXPECT_GT (editor->getHeight (), 0);
+            EXPECT_TRUE (window.isOnDesktop ());
 
-            window.clearContentComponent();
+            window.clearContentComponent ();
         }
 
-        editor.reset();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        editor.reset ();
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
 
-        EXPECT_GT (blocks.load(), blocksBefore) << "audio stalled while the editor was open";
+        EXPECT_GT (blocks.load (), blocksBefore) << "audio stalled while the editor was open";
     }
 
     stop = true;
-    audio.join();
+    audio.join ();
 
     EXPECT_TRUE (finite);
     EXPECT_GT (loudest, 0.01f);
-    EXPECT_EQ (plugin->getActiveEditor(), nullptr);
+    EXPECT_EQ (plugin->getActiveEditor (), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats,
-                          HostedPlugin,
-                          testing::Values (Case { Format::vst3, 44100 }, Case { Format::vst3, 48000 },
-                                           Case { Format::lv2, 44100 }, Case { Format::lv2, 48000 }),
-                          caseName);
+INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin,
+    testing::Values (Case { Format::vst3, 44100 }, Case { Format::vst3, 48000 }, Case { Format::lv2, 44100 },
+        Case { Format::lv2, 48000 }),
+    caseName);
 
 } // namespace
 
@@ -645,12 +655,12 @@ int parseOptions (int argc, char** argv)
     for (int i = 1; i + 1 < argc; i += 2)
     {
         const juce::String key (argv[i]);
-        const juce::File value (juce::File::getCurrentWorkingDirectory().getChildFile (argv[i + 1]));
+        const juce::File value (juce::File::getCurrentWorkingDirectory ().getChildFile (argv[i + 1]));
 
         if (key == "--vst3")
             setup.vst3Bundle = value;
         else if (key == "--lv2")
-            setup.lv2Folder = value.getParentDirectory();
+            setup.lv2Folder = value.getParentDirectory ();
         else if (key == "--reference")
             setup.referenceRenderer = value;
         else
@@ -660,8 +670,8 @@ int parseOptions (int argc, char** argv)
         }
     }
 
-    if (! setup.vst3Bundle.isDirectory() || ! setup.lv2Folder.getChildFile ("Quarbell.lv2").isDirectory()
-        || ! setup.referenceRenderer.existsAsFile())
+    if (!setup.vst3Bundle.isDirectory () || !setup.lv2Folder.getChildFile ("Quarbell.lv2").isDirectory ()
+        || !setup.referenceRenderer.existsAsFile ())
     {
         std::cerr << "usage: quarbell_host_test --vst3 Quarbell.vst3 --lv2 Quarbell.lv2 "
                      "--reference quarbell_reference_render [gtest flags]"
@@ -679,32 +689,36 @@ int parseOptions (int argc, char** argv)
 class HostTestApplication : public juce::JUCEApplication
 {
 public:
-    const juce::String getApplicationName() override { return "quarbell_host_test"; }
-    const juce::String getApplicationVersion() override { return "1"; }
-    bool moreThanOneInstanceAllowed() override { return true; }
+    const juce::String getApplicationName () override { return "quarbell_host_test"; }
+    const juce::String getApplicationVersion () override { return "1"; }
+    bool moreThanOneInstanceAllowed () override { return true; }
 
     void initialise (const juce::String&) override
     {
-        setup.formats = std::make_unique<juce::AudioPluginFormatManager>();
-        setup.formats->addFormat (new juce::VST3PluginFormat());
+        setup.formats = std::make_unique<juce::AudioPluginFormatManager> ();
+        setup.formats->addFormat (new juce::VST3PluginFormat ());
 
-        auto lv2 = std::make_unique<juce::LV2PluginFormat>();
-        lv2->searchPathsForPlugins (juce::FileSearchPath (setup.lv2Folder.getFullPathName()), false);
-        setup.formats->addFormat (lv2.release());
+        auto lv2 = std::make_unique<juce::LV2PluginFormat> ();
+        lv2->searchPathsForPlugins (juce::FileSearchPath (setup.lv2Folder.getFullPathName ()), false);
+        setup.formats->addFormat (lv2.release ());
 
         // Run from the message loop, so the editor tests can spin it.
-        juce::MessageManager::callAsync ([this]
-        {
-            setApplicationReturnValue (RUN_ALL_TESTS());
-            quit();
-        });
+        juce::MessageManager::callAsync (
+            [this]
+            {
+                setApplicationReturnValue (RUN_ALL_TESTS ());
+                quit ();
+            });
     }
 
-    void shutdown() override { setup.formats.reset(); }
-    void systemRequestedQuit() override {}
+    void shutdown () override { setup.formats.reset (); }
+    void systemRequestedQuit () override { }
 };
 
-juce::JUCEApplicationBase* createApplication() { return new HostTestApplication(); }
+juce::JUCEApplicationBase* createApplication ()
+{
+    return new HostTestApplication ();
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -719,14 +733,14 @@ int main (int argc, char** argv)
     // may be stale or another tree's: the first bundle with a URI wins. An empty
     // home folder keeps the bundle under test the only one.
     const auto scratch = juce::File::createTempFile ("quarbell-host-test");
-    scratch.createDirectory();
+    scratch.createDirectory ();
     setup.scratch = scratch;
-    setenv ("HOME", scratch.getFullPathName().toRawUTF8(), 1);
-    setenv ("LV2_PATH", setup.lv2Folder.getFullPathName().toRawUTF8(), 1);
+    setenv ("HOME", scratch.getFullPathName ().toRawUTF8 (), 1);
+    setenv ("LV2_PATH", setup.lv2Folder.getFullPathName ().toRawUTF8 (), 1);
 
     juce::JUCEApplicationBase::createInstance = &createApplication;
     const int result = juce::JUCEApplicationBase::main (argc, (const char**) argv);
 
-    scratch.deleteRecursively();
+    scratch.deleteRecursively ();
     return result;
 }

@@ -20,48 +20,48 @@
 
 namespace
 {
-    struct MidiAt
-    {
-        int block;
-        std::vector<juce::uint8> bytes;
-    };
+struct MidiAt
+{
+    int block;
+    std::vector<juce::uint8> bytes;
+};
 
-    struct ParamAt
-    {
-        int block;
-        int index;
-        float normalised;
-    };
+struct ParamAt
+{
+    int block;
+    int index;
+    float normalised;
+};
 
-    [[noreturn]] void fail (const std::string& message)
-    {
-        std::cerr << "quarbell_reference_render: " << message << std::endl;
-        std::exit (2);
-    }
+[[noreturn]] void fail (const std::string& message)
+{
+    std::cerr << "quarbell_reference_render: " << message << std::endl;
+    std::exit (2);
+}
 
-    MidiAt parseMidi (const juce::String& text)
-    {
-        MidiAt m;
-        m.block = text.upToFirstOccurrenceOf (":", false, false).getIntValue();
+MidiAt parseMidi (const juce::String& text)
+{
+    MidiAt m;
+    m.block = text.upToFirstOccurrenceOf (":", false, false).getIntValue ();
 
-        for (const auto& b : juce::StringArray::fromTokens (text.fromFirstOccurrenceOf (":", false, false), ",", {}))
-            m.bytes.push_back ((juce::uint8) b.getHexValue32());
+    for (const auto& b : juce::StringArray::fromTokens (text.fromFirstOccurrenceOf (":", false, false), ",", {}))
+        m.bytes.push_back ((juce::uint8) b.getHexValue32 ());
 
-        if (m.bytes.empty())
-            fail ("empty MIDI event: " + text.toStdString());
+    if (m.bytes.empty ())
+        fail ("empty MIDI event: " + text.toStdString ());
 
-        return m;
-    }
+    return m;
+}
 
-    ParamAt parseParam (const juce::String& text)
-    {
-        const auto parts = juce::StringArray::fromTokens (text, ":", {});
+ParamAt parseParam (const juce::String& text)
+{
+    const auto parts = juce::StringArray::fromTokens (text, ":", {});
 
-        if (parts.size() != 3)
-            fail ("bad --param: " + text.toStdString());
+    if (parts.size () != 3)
+        fail ("bad --param: " + text.toStdString ());
 
-        return { parts[0].getIntValue(), parts[1].getIntValue(), parts[2].getFloatValue() };
-    }
+    return { parts[0].getIntValue (), parts[1].getIntValue (), parts[2].getFloatValue () };
+}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -76,11 +76,11 @@ int main (int argc, char* argv[])
         const juce::String key (argv[i]), value (argv[i + 1]);
 
         if (key == "--rate")
-            rate = value.getIntValue();
+            rate = value.getIntValue ();
         else if (key == "--block")
-            block = value.getIntValue();
+            block = value.getIntValue ();
         else if (key == "--blocks")
-            blocks = value.getIntValue();
+            blocks = value.getIntValue ();
         else if (key == "--out")
             out = value;
         else if (key == "--midi")
@@ -88,14 +88,14 @@ int main (int argc, char* argv[])
         else if (key == "--param")
             params.push_back (parseParam (value));
         else
-            fail ("unknown option " + key.toStdString());
+            fail ("unknown option " + key.toStdString ());
     }
 
-    if (out.isEmpty() || block <= 0 || blocks <= 0 || rate <= 0)
+    if (out.isEmpty () || block <= 0 || blocks <= 0 || rate <= 0)
         fail ("need --rate, --block, --blocks and --out");
 
     VelmoranAudioProcessor processor;
-    const int numParameters = (int) quarbell::parameterTable.size();
+    const int numParameters = (int) quarbell::parameterTable.size ();
 
     processor.setRateAndBufferSizeDetails (rate, block);
     processor.prepareToPlay (rate, block);
@@ -118,31 +118,31 @@ int main (int argc, char* argv[])
             processor.parameter (p.index).setValue (p.normalised);
         }
 
-        midi.clear();
+        midi.clear ();
 
         for (const auto& e : events)
             if (e.block == b)
-                midi.addEvent (e.bytes.data(), (int) e.bytes.size(), 0);
+                midi.addEvent (e.bytes.data (), (int) e.bytes.size (), 0);
 
-        buffer.clear();
+        buffer.clear ();
         processor.processBlock (buffer, midi);
 
-        left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
-        right.insert (right.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + block);
+        left.insert (left.end (), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+        right.insert (right.end (), buffer.getReadPointer (1), buffer.getReadPointer (1) + block);
     }
 
-    processor.releaseResources();
+    processor.releaseResources ();
 
-    std::FILE* file = std::fopen (out.toRawUTF8(), "wb");
+    std::FILE* file = std::fopen (out.toRawUTF8 (), "wb");
 
     if (file == nullptr)
-        fail ("cannot write " + out.toStdString());
+        fail ("cannot write " + out.toStdString ());
 
-    const bool written = std::fwrite (left.data(), sizeof (float), left.size(), file) == left.size()
-                         && std::fwrite (right.data(), sizeof (float), right.size(), file) == right.size();
+    const bool written = std::fwrite (left.data (), sizeof (float), left.size (), file) == left.size ()
+        && std::fwrite (right.data (), sizeof (float), right.size (), file) == right.size ();
 
-    if (std::fclose (file) != 0 || ! written)
-        fail ("cannot write " + out.toStdString());
+    if (std::fclose (file) != 0 || !written)
+        fail ("cannot write " + out.toStdString ());
 
     return 0;
 }

@@ -21,7 +21,9 @@ namespace
 {
 struct ReferenceGenerator
 {
-    explicit ReferenceGenerator (int rate) : sampleRate (rate), tables (*quarbell::tonewheelTablesForRate (rate))
+    explicit ReferenceGenerator (int rate)
+        : sampleRate (rate)
+        , tables (*quarbell::tonewheelTablesForRate (rate))
     {
         for (int w = 0; w < quarbell::numTonewheels; ++w)
             wheelPos[w] = tables.start[w] + (5 * w < tables.length[w] ? 5 * w : 0);
@@ -38,7 +40,7 @@ struct ReferenceGenerator
 
     void noteOn (int note, int manual, float keyClickLevel, bool percVolOn)
     {
-        auto free = std::find_if (std::begin (keys), std::end (keys), [] (const KeySlot& k) { return ! k.active; });
+        auto free = std::find_if (std::begin (keys), std::end (keys), [] (const KeySlot& k) { return !k.active; });
 
         if (free == std::end (keys))
             return;
@@ -84,8 +86,8 @@ struct ReferenceGenerator
     }
 
     // Fills the double-summed output and the float-accumulated one.
-    void render (float* upper, float* lower, float* upperFloatSum, float* lowerFloatSum, int n,
-                 const GeneratorBlockSettings& s)
+    void render (
+        float* upper, float* lower, float* upperFloatSum, float* lowerFloatSum, int n, const GeneratorBlockSettings& s)
     {
         const double upperScale = 2.0 * s.balance, lowerScale = 2.0 * (1.0 - s.balance);
         const double leakageScale = 0.01 * s.leakage;
@@ -102,7 +104,7 @@ struct ReferenceGenerator
 
             for (auto& key : keys)
             {
-                if (! key.active)
+                if (!key.active)
                     continue;
 
                 bool ended = false;
@@ -126,10 +128,10 @@ struct ReferenceGenerator
                 }
 
                 const bool isUpper = key.manual == 1;
-                if (isUpper && ! ended)
+                if (isUpper && !ended)
                     noUpperKeyHeld = false;
 
-                if (key.age < std::numeric_limits<int32_t>::max())
+                if (key.age < std::numeric_limits<int32_t>::max ())
                     ++key.age;
 
                 const int bus = isUpper ? 0 : 1;
@@ -191,16 +193,14 @@ class GeneratorReference : public ::testing::TestWithParam<Scenario>
 // and wheel state follows the reference exactly.
 TEST_P (GeneratorReference, FollowsThePlainSampleBySampleSum)
 {
-    const auto& c = GetParam();
+    const auto& c = GetParam ();
     ToneGenerator generator;
     generator.prepare (c.sampleRate);
     ReferenceGenerator reference (c.sampleRate);
 
     const int blockSizes[] { 512, 1, 37, 256, 2048, 5, 128, 700 };
-    const float drawbarSets[][9] { { 0, 0, 0, 0, 0, 0, 0, 0, 0 },
-                                   { 8, 8, 0, 8, 8, 8, 8, 8, 8 },
-                                   { 3.5f, 8, 0.25f, 6, 8, 1, 8, 7.5f, 2 },
-                                   { 8, 8, 8, 8, 8, 8, 8, 8, 8 } };
+    const float drawbarSets[][9] { { 0, 0, 0, 0, 0, 0, 0, 0, 0 }, { 8, 8, 0, 8, 8, 8, 8, 8, 8 },
+        { 3.5f, 8, 0.25f, 6, 8, 1, 8, 7.5f, 2 }, { 8, 8, 8, 8, 8, 8, 8, 8, 8 } };
 
     double largest = 0.0, largestFromFloatSum = 0.0;
     std::vector<float> upper, lower, refUpper, refLower, floatUpper, floatLower;
@@ -252,7 +252,7 @@ TEST_P (GeneratorReference, FollowsThePlainSampleBySampleSum)
             s.lowerGain[k] = ToneGenerator::drawbarGain (lowerSet[k]);
         }
 
-        s.releaseStep = generator.releaseStep();
+        s.releaseStep = generator.releaseStep ();
         s.keyClickStep = generator.keyClickStep (block % 7 == 3 ? 1.0f : c.keyClick);
         s.percDecayFactor = generator.percussionDecayFactor (block % 2 == 0);
         s.percDrawbar = block % 6 < 3 ? 3 : 4;
@@ -265,15 +265,15 @@ TEST_P (GeneratorReference, FollowsThePlainSampleBySampleSum)
         for (auto* v : { &upper, &lower, &refUpper, &refLower, &floatUpper, &floatLower })
             v->assign ((size_t) n, -7.0f);
 
-        generator.render (upper.data(), lower.data(), n, s);
-        reference.render (refUpper.data(), refLower.data(), floatUpper.data(), floatLower.data(), n, s);
+        generator.render (upper.data (), lower.data (), n, s);
+        reference.render (refUpper.data (), refLower.data (), floatUpper.data (), floatLower.data (), n, s);
 
         for (size_t i = 0; i < (size_t) n; ++i)
         {
-            largest = std::max ({ largest, std::abs ((double) upper[i] - refUpper[i]),
-                                  std::abs ((double) lower[i] - refLower[i]) });
+            largest = std::max (
+                { largest, std::abs ((double) upper[i] - refUpper[i]), std::abs ((double) lower[i] - refLower[i]) });
             largestFromFloatSum = std::max ({ largestFromFloatSum, std::abs ((double) upper[i] - floatUpper[i]),
-                                              std::abs ((double) lower[i] - floatLower[i]) });
+                std::abs ((double) lower[i] - floatLower[i]) });
             ASSERT_LE (std::abs ((double) upper[i] - refUpper[i]), 1e-6) << "block " << block << " sample " << i;
             ASSERT_LE (std::abs ((double) lower[i] - refLower[i]), 1e-6) << "block " << block << " sample " << i;
         }
@@ -295,22 +295,21 @@ TEST_P (GeneratorReference, FollowsThePlainSampleBySampleSum)
         for (int w = 0; w < quarbell::numTonewheels; ++w)
             ASSERT_EQ (generator.wheelPosition (w), reference.wheelPos[w]) << "wheel " << w;
 
-        ASSERT_EQ (generator.percussionEnvelope(), reference.percEnvelope) << "block " << block;
-        ASSERT_EQ (generator.isUpperManualIdle(), reference.noUpperKeyHeld) << "block " << block;
+        ASSERT_EQ (generator.percussionEnvelope (), reference.percEnvelope) << "block " << block;
+        ASSERT_EQ (generator.isUpperManualIdle (), reference.noUpperKeyHeld) << "block " << block;
     }
 
     RecordProperty ("largest_difference", std::to_string (largest));
     RecordProperty ("largest_difference_from_float_sum", std::to_string (largestFromFloatSum));
     std::printf ("%s: largest difference %.3g from the double sum, %.3g from the float sum\n", c.name, largest,
-                 largestFromFloatSum);
+        largestFromFloatSum);
 }
 
 INSTANTIATE_TEST_SUITE_P (Scenarios, GeneratorReference,
-                          ::testing::Values (Scenario { "oneKey48k", 48000, 1, 1.0f, true },
-                                             Scenario { "tenKeysClick48k", 48000, 10, 3.0f, true },
-                                             Scenario { "fullSlots44k", 44100, 64, 0.0f, true },
-                                             Scenario { "tenKeys192kNoPercussion", 192000, 10, 1.0f, false }),
-                          [] (const auto& param) { return std::string (param.param.name); });
+    ::testing::Values (Scenario { "oneKey48k", 48000, 1, 1.0f, true },
+        Scenario { "tenKeysClick48k", 48000, 10, 3.0f, true }, Scenario { "fullSlots44k", 44100, 64, 0.0f, true },
+        Scenario { "tenKeys192kNoPercussion", 192000, 10, 1.0f, false }),
+    [] (const auto& param) { return std::string (param.param.name); });
 
 // Whatever the generator does per block, a block of N samples must leave the
 // same state and output as N blocks of one sample.
@@ -330,13 +329,13 @@ TEST (GeneratorBlocks, ABlockEqualsItsSingleSamples)
     GeneratorBlockSettings s;
     for (int k = 0; k < 9; ++k)
         s.upperGain[k] = s.lowerGain[k] = ToneGenerator::drawbarGain ((float) k);
-    s.releaseStep = whole.releaseStep();
+    s.releaseStep = whole.releaseStep ();
     s.keyClickStep = whole.keyClickStep (2.0f);
     s.percDecayFactor = whole.percussionDecayFactor (false);
     s.percussionOn = true;
 
     std::vector<float> up (600), low (600), up1 (600), low1 (600);
-    whole.render (up.data(), low.data(), 600, s);
+    whole.render (up.data (), low.data (), 600, s);
 
     for (int i = 0; i < 600; ++i)
         single.render (&up1[(size_t) i], &low1[(size_t) i], 1, s);

@@ -27,12 +27,12 @@ constexpr int goldenSamples = 96000;
 // Calls process (data, numSamples, blockIndex) over consecutive blocks of the pattern.
 template <typename Process> void inBlocks (int total, Process&& process)
 {
-    const auto& sizes = perftest::blockPattern();
+    const auto& sizes = perftest::blockPattern ();
     int block = 0;
 
     for (int done = 0; done < total; ++block)
     {
-        const int n = std::min (sizes[(size_t) block % sizes.size()], total - done);
+        const int n = std::min (sizes[(size_t) block % sizes.size ()], total - done);
         process (done, n, block);
         done += n;
     }
@@ -61,7 +61,7 @@ class GoldenSos : public ::testing::TestWithParam<SosCase>
 
 TEST_P (GoldenSos, EveryFamilyAtFourRatesKeepsItsOutput)
 {
-    const auto& c = GetParam();
+    const auto& c = GetParam ();
     SampleHash hash;
 
     for (int rate : { 44100, 48000, 96000, 192000 })
@@ -70,8 +70,8 @@ TEST_P (GoldenSos, EveryFamilyAtFourRatesKeepsItsOutput)
         sos.bind (quarbell::filterSet (c.family, rate));
         auto signal = perftest::testSignal (goldenSamples, rate);
 
-        inBlocks (goldenSamples, [&] (int from, int n, int) { sos.SosApply ({ signal.data() + from, n, rate }); });
-        hash.add (signal.data(), goldenSamples);
+        inBlocks (goldenSamples, [&] (int from, int n, int) { sos.SosApply ({ signal.data () + from, n, rate }); });
+        hash.add (signal.data (), goldenSamples);
 
         // The state itself carries over to the next block.
         for (int s = 0; s < sos.sectionCount; ++s)
@@ -85,12 +85,12 @@ TEST_P (GoldenSos, EveryFamilyAtFourRatesKeepsItsOutput)
 }
 
 INSTANTIATE_TEST_SUITE_P (Families, GoldenSos,
-                          ::testing::Values (SosCase { quarbell::FilterFamily::preamp, "preamp", 0x83443f2ec0d18b68ull },
-                                             SosCase { quarbell::FilterFamily::lowCut, "lowCut", 0xfd719d10592a1d1aull },
-                                             SosCase { quarbell::FilterFamily::horn, "horn", 0x77af56fcab0816e2ull },
-                                             SosCase { quarbell::FilterFamily::hornHighPass, "hornHighPass", 0xe4205c2a64d23282ull },
-                                             SosCase { quarbell::FilterFamily::bass, "bass", 0xfb5d857f4f41643dull }),
-                          [] (const auto& param) { return std::string (param.param.name); });
+    ::testing::Values (SosCase { quarbell::FilterFamily::preamp, "preamp", 0x83443f2ec0d18b68ull },
+        SosCase { quarbell::FilterFamily::lowCut, "lowCut", 0xfd719d10592a1d1aull },
+        SosCase { quarbell::FilterFamily::horn, "horn", 0x77af56fcab0816e2ull },
+        SosCase { quarbell::FilterFamily::hornHighPass, "hornHighPass", 0xe4205c2a64d23282ull },
+        SosCase { quarbell::FilterFamily::bass, "bass", 0xfb5d857f4f41643dull }),
+    [] (const auto& param) { return std::string (param.param.name); });
 
 // ---- Effect stages --------------------------------------------------------------
 
@@ -104,17 +104,17 @@ TEST (GoldenStages, ScannerThroughAllPositionsAndSwitching)
         auto signal = perftest::testSignal (goldenSamples, rate);
 
         inBlocks (goldenSamples,
-                  [&] (int from, int n, int block)
-                  {
-                      if (block % 13 == 7)
-                          return; // switched off: the object stands still
+            [&] (int from, int n, int block)
+            {
+                if (block % 13 == 7)
+                    return; // switched off: the object stands still
 
-                      const float position = (float) (block % 8) - 1.0f; // -1 is outside 0..5
-                      const auto setting = quarbell::vibratoSetting (position);
-                      scanner.Apply ({ signal.data() + from, n, rate }, setting.mix, setting.depth, (double) rate);
-                  });
+                const float position = (float) (block % 8) - 1.0f; // -1 is outside 0..5
+                const auto setting = quarbell::vibratoSetting (position);
+                scanner.Apply ({ signal.data () + from, n, rate }, setting.mix, setting.depth, (double) rate);
+            });
 
-        hash.add (signal.data(), goldenSamples);
+        hash.add (signal.data (), goldenSamples);
         hash.add (&scanner.phase, 1);
     }
 
@@ -130,18 +130,18 @@ TEST (GoldenStages, PreampAndDriveOverTheWholeGainRange)
     {
         quarbell::PreampDrive drive;
         drive.prepare (quarbell::filterSet (quarbell::FilterFamily::preamp, rate),
-                       quarbell::filterSet (quarbell::FilterFamily::lowCut, rate));
+            quarbell::filterSet (quarbell::FilterFamily::lowCut, rate));
         auto upper = perftest::testSignal (goldenSamples, rate, 0.6f);
         auto lower = perftest::testSignal (goldenSamples, rate / 2, 0.4f);
 
         inBlocks (goldenSamples,
-                  [&] (int from, int n, int block)
-                  {
-                      drive.process ({ upper.data() + from, n, rate }, { lower.data() + from, n, rate },
-                                     gains[(size_t) block % std::size (gains)]);
-                  });
+            [&] (int from, int n, int block)
+            {
+                drive.process ({ upper.data () + from, n, rate }, { lower.data () + from, n, rate },
+                    gains[(size_t) block % std::size (gains)]);
+            });
 
-        hash.add (upper.data(), goldenSamples);
+        hash.add (upper.data (), goldenSamples);
     }
 
     EXPECT_EQ (hex (hash.value), hex (0x6705606ea11cbafeull)) << hash.absoluteSum;
@@ -156,19 +156,18 @@ TEST (GoldenStages, ReverbWithChangingRoomMixAndAttenuation)
 
     for (int rate : { 48000, 192000 })
     {
-        auto reverb = std::make_unique<quarbell::Reverb>();
+        auto reverb = std::make_unique<quarbell::Reverb> ();
         auto signal = perftest::testSignal (goldenSamples, rate);
 
         inBlocks (goldenSamples,
-                  [&] (int from, int n, int block)
-                  {
-                      const auto b = (size_t) block;
-                      reverb->process (signal.data() + from, n, rate, rooms[(b / 7) % std::size (rooms)],
-                                       mixes[(b / 3) % std::size (mixes)],
-                                       attenuations[(b / 5) % std::size (attenuations)]);
-                  });
+            [&] (int from, int n, int block)
+            {
+                const auto b = (size_t) block;
+                reverb->process (signal.data () + from, n, rate, rooms[(b / 7) % std::size (rooms)],
+                    mixes[(b / 3) % std::size (mixes)], attenuations[(b / 5) % std::size (attenuations)]);
+            });
 
-        hash.add (signal.data(), goldenSamples);
+        hash.add (signal.data (), goldenSamples);
     }
 
     EXPECT_EQ (hex (hash.value), hex (0xe2394dfc6297ba1eull)) << hash.absoluteSum;
@@ -177,30 +176,30 @@ TEST (GoldenStages, ReverbWithChangingRoomMixAndAttenuation)
 TEST (GoldenStages, RotarySpeakerSpeedsMixesBypassAndRateChange)
 {
     SampleHash hash;
-    auto rotary = std::make_unique<quarbell::RotarySpeaker>();
+    auto rotary = std::make_unique<quarbell::RotarySpeaker> ();
     const float mixes[] { 0.4f, 0.0f, 1.0f, 0.75f };
 
     for (int rate : { 48000, 96000, 44100 })
     {
         rotary->prepare (quarbell::filterSet (quarbell::FilterFamily::horn, rate),
-                         quarbell::filterSet (quarbell::FilterFamily::hornHighPass, rate),
-                         quarbell::filterSet (quarbell::FilterFamily::bass, rate));
+            quarbell::filterSet (quarbell::FilterFamily::hornHighPass, rate),
+            quarbell::filterSet (quarbell::FilterFamily::bass, rate));
         auto left = perftest::testSignal (goldenSamples, rate);
-        std::vector<float> right (left.size(), 99.0f);
+        std::vector<float> right (left.size (), 99.0f);
 
         inBlocks (goldenSamples,
-                  [&] (int from, int n, int block)
-                  {
-                      const bool on = block % 9 != 4;
-                      const bool fast = (block / 5) % 2 == 1;
-                      rotary->process (left.data() + from, right.data() + from, n, rate, on, fast,
-                                       mixes[(size_t) (block / 4) % std::size (mixes)]);
-                  });
+            [&] (int from, int n, int block)
+            {
+                const bool on = block % 9 != 4;
+                const bool fast = (block / 5) % 2 == 1;
+                rotary->process (left.data () + from, right.data () + from, n, rate, on, fast,
+                    mixes[(size_t) (block / 4) % std::size (mixes)]);
+            });
 
-        hash.add (left.data(), goldenSamples);
-        hash.add (right.data(), goldenSamples);
-        const float speed = rotary->speed();
-        const auto horn = (float) rotary->hornAngleRevolutions(), bass = (float) rotary->bassAngleRevolutions();
+        hash.add (left.data (), goldenSamples);
+        hash.add (right.data (), goldenSamples);
+        const float speed = rotary->speed ();
+        const auto horn = (float) rotary->hornAngleRevolutions (), bass = (float) rotary->bassAngleRevolutions ();
         hash.add (&speed, 1);
         hash.add (&horn, 1);
         hash.add (&bass, 1);
@@ -215,7 +214,8 @@ namespace
 {
 struct ChainRun
 {
-    explicit ChainRun (VelmoranAudioProcessor::Tap tap) : processor (std::make_unique<VelmoranAudioProcessor>())
+    explicit ChainRun (VelmoranAudioProcessor::Tap tap)
+        : processor (std::make_unique<VelmoranAudioProcessor> ())
     {
         processor->setOutputTap (tap);
         processor->setRateAndBufferSizeDetails (48000.0, 512);
@@ -231,7 +231,7 @@ struct ChainRun
     void drawbars (const char* prefix, float value)
     {
         for (int k = 0; k < 9; ++k)
-            set ((juce::String (prefix) + juce::String (k)).toRawUTF8(), value);
+            set ((juce::String (prefix) + juce::String (k)).toRawUTF8 (), value);
     }
 
     struct Event
@@ -248,19 +248,19 @@ struct ChainRun
         size_t next = 0;
 
         inBlocks (total,
-                  [&] (int from, int n, int)
-                  {
-                      juce::MidiBuffer midi;
+            [&] (int from, int n, int)
+            {
+                juce::MidiBuffer midi;
 
-                      while (next < events.size() && events[next].time < from + n)
-                          midi.addEvent (events[next++].message, 0);
+                while (next < events.size () && events[next].time < from + n)
+                    midi.addEvent (events[next++].message, 0);
 
-                      juce::AudioBuffer<float> buffer (2, n);
-                      buffer.clear();
-                      processor->processBlock (buffer, midi);
-                      hash.add (buffer.getReadPointer (0), n);
-                      hash.add (buffer.getReadPointer (1), n);
-                  });
+                juce::AudioBuffer<float> buffer (2, n);
+                buffer.clear ();
+                processor->processBlock (buffer, midi);
+                hash.add (buffer.getReadPointer (0), n);
+                hash.add (buffer.getReadPointer (1), n);
+            });
 
         return hash;
     }
@@ -287,7 +287,7 @@ class GoldenChain : public ::testing::TestWithParam<ChainCase>
 // key), so the generator's sums are exact and every bit is fixed.
 TEST_P (GoldenChain, EverythingOnWithOneVoicePerManual)
 {
-    const auto& c = GetParam();
+    const auto& c = GetParam ();
     ChainRun organ (c.tap);
     organ.drawbars ("drawbar", 8.0f);
     organ.drawbars ("lowdrawbar", 8.0f);
@@ -304,12 +304,18 @@ TEST_P (GoldenChain, EverythingOnWithOneVoicePerManual)
     organ.set ("leakageLevel", 0.5f);
 
     const std::vector<ChainRun::Event> events {
-        { 0, MidiMessage::noteOn (1, 60, (juce::uint8) 100) },      { 0, MidiMessage::noteOn (2, 48, (juce::uint8) 100) },
-        { 24000, MidiMessage::noteOff (1, 60) },                     { 30000, MidiMessage::noteOn (1, 67, (juce::uint8) 90) },
-        { 40000, MidiMessage::controllerEvent (1, 1, 127) },         { 60000, MidiMessage::noteOff (2, 48) },
-        { 66000, MidiMessage::noteOn (2, 55, (juce::uint8) 90) },    { 80000, MidiMessage::noteOff (1, 67) },
-        { 90000, MidiMessage::noteOn (1, 84, (juce::uint8) 90) },    { 100000, MidiMessage::controllerEvent (1, 1, 0) },
-        { 130000, MidiMessage::noteOff (1, 84) },                    { 135000, MidiMessage::noteOff (2, 55) },
+        { 0, MidiMessage::noteOn (1, 60, (juce::uint8) 100) },
+        { 0, MidiMessage::noteOn (2, 48, (juce::uint8) 100) },
+        { 24000, MidiMessage::noteOff (1, 60) },
+        { 30000, MidiMessage::noteOn (1, 67, (juce::uint8) 90) },
+        { 40000, MidiMessage::controllerEvent (1, 1, 127) },
+        { 60000, MidiMessage::noteOff (2, 48) },
+        { 66000, MidiMessage::noteOn (2, 55, (juce::uint8) 90) },
+        { 80000, MidiMessage::noteOff (1, 67) },
+        { 90000, MidiMessage::noteOn (1, 84, (juce::uint8) 90) },
+        { 100000, MidiMessage::controllerEvent (1, 1, 0) },
+        { 130000, MidiMessage::noteOff (1, 84) },
+        { 135000, MidiMessage::noteOff (2, 55) },
     };
 
     const auto hash = organ.render (144000, events);
@@ -317,9 +323,9 @@ TEST_P (GoldenChain, EverythingOnWithOneVoicePerManual)
 }
 
 INSTANTIATE_TEST_SUITE_P (Taps, GoldenChain,
-                          ::testing::Values (ChainCase { VelmoranAudioProcessor::Tap::generator, "generator", 0x0360faccc81f5057ull },
-                                             ChainCase { VelmoranAudioProcessor::Tap::scanner, "scanner", 0xb6249d868b6ea9a5ull },
-                                             ChainCase { VelmoranAudioProcessor::Tap::drive, "drive", 0x6f72ba1bb0cbb8bcull },
-                                             ChainCase { VelmoranAudioProcessor::Tap::reverb, "reverb", 0xf5e1115832c912b9ull },
-                                             ChainCase { VelmoranAudioProcessor::Tap::output, "output", 0x0f3795786ec55ce7ull }),
-                          [] (const auto& param) { return std::string (param.param.name); });
+    ::testing::Values (ChainCase { VelmoranAudioProcessor::Tap::generator, "generator", 0x0360faccc81f5057ull },
+        ChainCase { VelmoranAudioProcessor::Tap::scanner, "scanner", 0xb6249d868b6ea9a5ull },
+        ChainCase { VelmoranAudioProcessor::Tap::drive, "drive", 0x6f72ba1bb0cbb8bcull },
+        ChainCase { VelmoranAudioProcessor::Tap::reverb, "reverb", 0xf5e1115832c912b9ull },
+        ChainCase { VelmoranAudioProcessor::Tap::output, "output", 0x0f3795786ec55ce7ull }),
+    [] (const auto& param) { return std::string (param.param.name); });

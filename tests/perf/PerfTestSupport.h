@@ -37,7 +37,7 @@ struct SampleHash
 
 // Block sizes the golden runs cycle through: typical, odd, single samples,
 // and longer than the stages take in one piece.
-inline const std::vector<int>& blockPattern()
+inline const std::vector<int>& blockPattern ()
 {
     static const std::vector<int> sizes { 512, 37, 1, 256, 1000, 128, 9000, 64, 2048, 3, 480 };
     return sizes;

@@ -19,8 +19,8 @@ struct Reader
     size_t size;
     size_t at = 0;
 
-    bool done() const { return at >= size; }
-    uint8_t byte() { return at < size ? data[at++] : 0; }
+    bool done () const { return at >= size; }
+    uint8_t byte () { return at < size ? data[at++] : 0; }
 };
 
 constexpr double rates[] { 48000.0, 44100.0, 96000.0, 32000.0, 22050.0, 192000.0, 8000.0, 0.0 };
@@ -28,14 +28,14 @@ constexpr int maxBlock = 20000;
 
 void check (const juce::AudioBuffer<float>& buffer)
 {
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
+    for (int ch = 0; ch < buffer.getNumChannels (); ++ch)
+        for (int i = 0; i < buffer.getNumSamples (); ++i)
         {
             const float x = buffer.getSample (ch, i);
-            if (! std::isfinite (x) || std::abs (x) > 1000.0f)
+            if (!std::isfinite (x) || std::abs (x) > 1000.0f)
             {
                 std::fprintf (stderr, "bad sample %g at channel %d, index %d\n", (double) x, ch, i);
-                std::abort();
+                std::abort ();
             }
         }
 }
@@ -44,17 +44,17 @@ void check (const juce::AudioBuffer<float>& buffer)
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     Reader in { data, size };
-    auto processor = std::make_unique<VelmoranAudioProcessor>();
-    processor->prepareToPlay (rates[in.byte() % std::size (rates)], 512);
+    auto processor = std::make_unique<VelmoranAudioProcessor> ();
+    processor->prepareToPlay (rates[in.byte () % std::size (rates)], 512);
 
     static juce::AudioBuffer<float> buffer (2, maxBlock);
     juce::MidiBuffer midi;
-    const auto& parameters = processor->getParameters();
+    const auto& parameters = processor->getParameters ();
     int blocks = 0;
 
-    while (! in.done() && blocks < 64)
+    while (!in.done () && blocks < 64)
     {
-        const uint8_t op = in.byte();
+        const uint8_t op = in.byte ();
 
         switch (op % 4)
         {
@@ -63,23 +63,23 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             {
                 // Raw MIDI: up to 8 bytes taken as they come, at any position.
                 uint8_t event[8];
-                const int length = 1 + in.byte() % 8;
+                const int length = 1 + in.byte () % 8;
                 for (int i = 0; i < length; ++i)
-                    event[i] = in.byte();
-                midi.addEvent (event, length, in.byte() % 64);
+                    event[i] = in.byte ();
+                midi.addEvent (event, length, in.byte () % 64);
                 break;
             }
             case 2:
             {
-                auto* p = parameters[in.byte() % parameters.size()];
-                const uint8_t v = in.byte();
+                auto* p = parameters[in.byte () % parameters.size ()];
+                const uint8_t v = in.byte ();
                 // Exact ends and halves are favoured; the rest spread over the range.
                 p->setValueNotifyingHost (v >= 250 ? (float) (v - 250) * 0.25f : (float) v / 249.0f);
                 break;
             }
             default:
             {
-                const int hi = in.byte(), lo = in.byte();
+                const int hi = in.byte (), lo = in.byte ();
                 int numSamples = (hi << 8 | lo) % maxBlock;
                 if (op & 0x80)
                     numSamples %= 600; // mostly short blocks, which are cheap
@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                 for (int ch = 0; ch < 2; ++ch)
                     juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 1.0f, numSamples);
                 processor->processBlock (buffer, midi);
-                midi.clear();
+                midi.clear ();
                 check (buffer);
                 ++blocks;
                 break;

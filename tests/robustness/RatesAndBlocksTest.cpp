@@ -30,8 +30,8 @@ void switchEverythingOn (OrganHarness& organ)
 
     for (int k = 0; k < 9; ++k)
     {
-        organ.set (("drawbar" + juce::String (k)).toRawUTF8(), (float) (k % 3));
-        organ.set (("lowdrawbar" + juce::String (k)).toRawUTF8(), (float) (k % 4));
+        organ.set (("drawbar" + juce::String (k)).toRawUTF8 (), (float) (k % 3));
+        organ.set (("lowdrawbar" + juce::String (k)).toRawUTF8 (), (float) (k % 4));
     }
 }
 
@@ -45,7 +45,7 @@ juce::AudioBuffer<float> renderBuffer (OrganHarness& organ, int numSamples, floa
         juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), inputFill, numSamples);
 
     organ.processor.processBlock (buffer, organ.pending);
-    organ.pending.clear();
+    organ.pending.clear ();
     return buffer;
 }
 } // namespace
@@ -61,7 +61,7 @@ TEST (OddSampleRates, NoteA4SoundsAt440Hz)
     {
         SCOPED_TRACE (rate);
         OrganHarness organ (rate, Tap::generator);
-        const auto& tables = organ.processor.generator().tables();
+        const auto& tables = organ.processor.generator ().tables ();
         ASSERT_EQ (tables.sampleRate, rate);
 
         for (int wheel = 0; wheel < numTonewheels; ++wheel)
@@ -70,8 +70,8 @@ TEST (OddSampleRates, NoteA4SoundsAt440Hz)
         organ.soloDrawbars ({ 2 });
         organ.noteOn (69);
         const auto block = organ.render (rate);
-        const double hz = measureFrequency (block.left.data(), rate / 10, rate, rate);
-        RecordProperty (("hz_at_" + std::to_string (rate)).c_str(), juce::String (hz, 5).toStdString());
+        const double hz = measureFrequency (block.left.data (), rate / 10, rate, rate);
+        RecordProperty (("hz_at_" + std::to_string (rate)).c_str (), juce::String (hz, 5).toStdString ());
         std::printf ("    note 69 at %d Hz: %.5f Hz\n", rate, hz);
         EXPECT_NEAR (hz, 440.0, 440.0 * 0.0005);
     }
@@ -85,7 +85,7 @@ TEST (OddSampleRates, GeneratedLoopsFollowTheRule)
     {
         GeneratedTonewheels generated;
         generated.generate (rate);
-        const auto& t = generated.tables();
+        const auto& t = generated.tables ();
         int32_t expectedStart = 0;
 
         for (int wheel = 0; wheel < numTonewheels; ++wheel)
@@ -111,8 +111,9 @@ TEST (OddSampleRates, GeneratedLoopsFollowTheRule)
         generated.generate (rate);
         const auto* shared = tonewheelTablesForRate (rate);
         ASSERT_NE (shared, nullptr);
-        ASSERT_EQ (generated.tables().total, shared->total);
-        EXPECT_TRUE (std::equal (shared->samples, shared->samples + shared->total, generated.tables().samples)) << rate;
+        ASSERT_EQ (generated.tables ().total, shared->total);
+        EXPECT_TRUE (std::equal (shared->samples, shared->samples + shared->total, generated.tables ().samples))
+            << rate;
     }
 }
 
@@ -123,14 +124,14 @@ TEST (OddSampleRates, SupportedRatesKeepTheSharedTables)
     for (int rate : supportedSampleRates)
     {
         organ.processor.prepareToPlay (rate, 512);
-        EXPECT_EQ (&organ.processor.generator().tables(), tonewheelTablesForRate (rate)) << rate;
+        EXPECT_EQ (&organ.processor.generator ().tables (), tonewheelTablesForRate (rate)) << rate;
     }
 
     // And back to an odd rate, then the same odd rate again.
     for (int rate : { 32000, 32000, 64000 })
     {
         organ.processor.prepareToPlay (rate, 512);
-        EXPECT_EQ (organ.processor.generator().tables().sampleRate, rate);
+        EXPECT_EQ (organ.processor.generator ().tables ().sampleRate, rate);
     }
 }
 
@@ -139,9 +140,8 @@ TEST (OddSampleRates, SupportedRatesKeepTheSharedTables)
 TEST (OddSampleRates, FilterSetsOfTheNearestRateWithHighPassesForTheTrueRate)
 {
     const std::pair<int, int> nearest[] { { 8000, 44100 }, { 32000, 44100 }, { 46050, 44100 }, { 46051, 48000 },
-                                          { 64000, 48000 }, { 70000, 88200 }, { 92100, 88200 }, { 92101, 96000 },
-                                          { 136200, 96000 }, { 136201, 176400 }, { 184200, 176400 },
-                                          { 184201, 192000 }, { 384000, 192000 } };
+        { 64000, 48000 }, { 70000, 88200 }, { 92100, 88200 }, { 92101, 96000 }, { 136200, 96000 }, { 136201, 176400 },
+        { 184200, 176400 }, { 184201, 192000 }, { 384000, 192000 } };
 
     for (const auto& entry : nearest)
     {
@@ -157,7 +157,7 @@ TEST (OddSampleRates, FilterSetsOfTheNearestRateWithHighPassesForTheTrueRate)
 
         // A Butterworth high-pass at fc: -3 dB at fc, unity at half the rate.
         const std::pair<FilterFamily, double> highPasses[] { { FilterFamily::lowCut, 30.0 },
-                                                             { FilterFamily::hornHighPass, 300.0 } };
+            { FilterFamily::hornHighPass, 300.0 } };
         for (auto [family, fc] : highPasses)
         {
             const SosSet set = sets.get (family);
@@ -169,7 +169,7 @@ TEST (OddSampleRates, FilterSetsOfTheNearestRateWithHighPassesForTheTrueRate)
                 {
                     const float* c = set.coefficients + 6 * s;
                     h *= (double) set.gains[s] * ((double) c[0] + (double) c[1] / z + (double) c[2] / (z * z))
-                         / ((double) c[3] + (double) c[4] / z + (double) c[5] / (z * z));
+                        / ((double) c[3] + (double) c[4] / z + (double) c[5] / (z * z));
                 }
                 return std::abs (h);
             };
@@ -187,7 +187,7 @@ TEST (OddSampleRates, FilterSetsOfTheNearestRateWithHighPassesForTheTrueRate)
         RateFilterSets sets;
         sets.design (rate);
         for (auto family : { FilterFamily::preamp, FilterFamily::lowCut, FilterFamily::horn, FilterFamily::hornHighPass,
-                             FilterFamily::bass })
+                 FilterFamily::bass })
             EXPECT_EQ (sets.get (family).coefficients, filterSet (family, rate).coefficients) << rate;
     }
 }
@@ -197,7 +197,7 @@ TEST (OddSampleRates, FilterSetsOfTheNearestRateWithHighPassesForTheTrueRate)
 TEST (OddSampleRates, UnplayableRatesAreSilentAndRecover)
 {
     {
-        auto fresh = std::make_unique<VelmoranAudioProcessor>();
+        auto fresh = std::make_unique<VelmoranAudioProcessor> ();
         juce::AudioBuffer<float> buffer (2, 256);
         for (int ch = 0; ch < 2; ++ch)
             juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, 256);
@@ -207,9 +207,9 @@ TEST (OddSampleRates, UnplayableRatesAreSilentAndRecover)
         EXPECT_EQ (buffer.getMagnitude (0, 256), 0.0f) << "never prepared";
     }
 
-    const double inf = std::numeric_limits<double>::infinity();
-    const double badRates[] { 0.0,   -1.0,     std::numeric_limits<double>::quiet_NaN(), inf, -inf, 1000.0, 1e6,
-                              7999.9, 384001.0, 1e300, -1e300 };
+    const double inf = std::numeric_limits<double>::infinity ();
+    const double badRates[] { 0.0, -1.0, std::numeric_limits<double>::quiet_NaN (), inf, -inf, 1000.0, 1e6, 7999.9,
+        384001.0, 1e300, -1e300 };
 
     for (const Tap tap : { Tap::generator, Tap::output })
     {
@@ -270,7 +270,7 @@ TEST (BlockSizes, EverySizeRendersFiniteOutput)
         SCOPED_TRACE (size);
         organ.noteOn (48 + size % 24);
         const auto buffer = renderBuffer (organ, size);
-        ASSERT_EQ (buffer.getNumSamples(), size);
+        ASSERT_EQ (buffer.getNumSamples (), size);
         EXPECT_LT (peakOrInfinity (buffer), sanePeak);
     }
 
@@ -300,11 +300,11 @@ TEST (BlockSizes, LongBlockEqualsTheSameAudioInMaximalPieces)
     for (int done = 0; done < total; done += VelmoranAudioProcessor::maxPieceSize)
     {
         const auto part = renderBuffer (pieces, std::min (VelmoranAudioProcessor::maxPieceSize, total - done));
-        left.insert (left.end(), part.getReadPointer (0), part.getReadPointer (0) + part.getNumSamples());
-        right.insert (right.end(), part.getReadPointer (1), part.getReadPointer (1) + part.getNumSamples());
+        left.insert (left.end (), part.getReadPointer (0), part.getReadPointer (0) + part.getNumSamples ());
+        right.insert (right.end (), part.getReadPointer (1), part.getReadPointer (1) + part.getNumSamples ());
     }
 
-    ASSERT_EQ ((int) left.size(), total);
+    ASSERT_EQ ((int) left.size (), total);
     EXPECT_GT (one.getMagnitude (0, total), 0.01f);
 
     for (int i = 0; i < total; ++i)

@@ -14,11 +14,11 @@ inline float peakOrInfinity (const juce::AudioBuffer<float>& buffer)
 {
     float peak = 0.0f;
 
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
+    for (int ch = 0; ch < buffer.getNumChannels (); ++ch)
+        for (int i = 0; i < buffer.getNumSamples (); ++i)
         {
             const float x = buffer.getSample (ch, i);
-            if (! std::isfinite (x))
+            if (!std::isfinite (x))
                 return INFINITY;
             peak = std::max (peak, std::abs (x));
         }

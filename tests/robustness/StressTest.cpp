@@ -23,15 +23,15 @@ using Tap = VelmoranAudioProcessor::Tap;
 float renderPeak (OrganHarness& organ, int numSamples)
 {
     juce::AudioBuffer<float> buffer (2, numSamples);
-    buffer.clear();
+    buffer.clear ();
     organ.processor.processBlock (buffer, organ.pending);
-    organ.pending.clear();
+    organ.pending.clear ();
     return peakOrInfinity (buffer);
 }
 
 void setAllNormalised (OrganHarness& organ, float normalised)
 {
-    for (auto* p : organ.processor.getParameters())
+    for (auto* p : organ.processor.getParameters ())
         p->setValueNotifyingHost (normalised);
 }
 } // namespace
@@ -45,38 +45,39 @@ TEST (Threads, RandomAutomationFromAnotherThreadWhilePlaying)
     std::atomic<bool> stop { false };
     std::atomic<long> writes { 0 };
 
-    std::thread automation ([&]
-    {
-        std::mt19937 random (1234);
-        std::uniform_real_distribution<float> value (0.0f, 1.0f);
-        const auto& parameters = organ.processor.getParameters();
-        std::uniform_int_distribution<int> index (0, parameters.size() - 1);
-
-        while (! stop.load (std::memory_order_relaxed))
+    std::thread automation (
+        [&]
         {
-            parameters[index (random)]->setValueNotifyingHost (value (random));
-            writes.fetch_add (1, std::memory_order_relaxed);
-        }
-    });
+            std::mt19937 random (1234);
+            std::uniform_real_distribution<float> value (0.0f, 1.0f);
+            const auto& parameters = organ.processor.getParameters ();
+            std::uniform_int_distribution<int> index (0, parameters.size () - 1);
+
+            while (!stop.load (std::memory_order_relaxed))
+            {
+                parameters[index (random)]->setValueNotifyingHost (value (random));
+                writes.fetch_add (1, std::memory_order_relaxed);
+            }
+        });
 
     std::mt19937 random (99);
     float peak = 0.0f;
 
     for (int block = 0; block < 600; ++block)
     {
-        const int note = 24 + (int) (random() % 80);
-        organ.noteOn (note, 1 + (int) (random() % 3));
+        const int note = 24 + (int) (random () % 80);
+        organ.noteOn (note, 1 + (int) (random () % 3));
         if (block % 3 == 0)
-            organ.noteOff (24 + (int) (random() % 80), 1 + (int) (random() % 3));
+            organ.noteOff (24 + (int) (random () % 80), 1 + (int) (random () % 3));
         if (block % 7 == 0)
-            organ.controller (1, (int) (random() % 128));
+            organ.controller (1, (int) (random () % 128));
 
-        peak = std::max (peak, renderPeak (organ, 1 + (int) (random() % 1024)));
+        peak = std::max (peak, renderPeak (organ, 1 + (int) (random () % 1024)));
     }
 
     stop = true;
-    automation.join();
-    EXPECT_GT (writes.load(), 100);
+    automation.join ();
+    EXPECT_GT (writes.load (), 100);
     EXPECT_LT (peak, sanePeak);
 }
 
@@ -129,7 +130,7 @@ TEST (Extremes, PrepareAgainWithAnotherRateInTheMiddleOfNotes)
         organ.noteOn (67);
         ASSERT_LT (renderPeak (organ, 3000), sanePeak);
         organ.processor.prepareToPlay (rate, 512);
-        EXPECT_EQ (organ.activeSlots(), 0);
+        EXPECT_EQ (organ.activeSlots (), 0);
         organ.noteOn (64);
         const float peak = renderPeak (organ, 5000);
         EXPECT_LT (peak, sanePeak);
@@ -144,7 +145,7 @@ TEST (Extremes, SixtyFourKeysAndMore)
     for (const Tap tap : { Tap::generator, Tap::output })
     {
         OrganHarness organ (48000.0, tap);
-        setAllNormalised (organ, 0.0f);  // every drawbar fully out
+        setAllNormalised (organ, 0.0f); // every drawbar fully out
         organ.set ("keyClickLevel", 5.0f);
         organ.set ("upperLowerBalance", 1.0f);
 
@@ -154,7 +155,7 @@ TEST (Extremes, SixtyFourKeysAndMore)
         organ.noteOn (61, 5);
 
         float peak = renderPeak (organ, 4800);
-        EXPECT_EQ (organ.activeSlots(), 64);
+        EXPECT_EQ (organ.activeSlots (), 64);
 
         for (int i = 0; i < 50; ++i)
         {
@@ -162,7 +163,7 @@ TEST (Extremes, SixtyFourKeysAndMore)
             peak = std::max (peak, renderPeak (organ, 480));
         }
 
-        EXPECT_EQ (organ.activeSlots(), 64);
+        EXPECT_EQ (organ.activeSlots (), 64);
         EXPECT_LT (peak, sanePeak);
     }
 }
@@ -184,7 +185,7 @@ constexpr int longBlock = 8192;
 // its resolution never decays: it stays in [0, 1) and keeps its rate.
 TEST (LongRun, ScannerPhaseStaysWrappedAndOnRate)
 {
-    auto vibrato = std::make_unique<VibratoChorus>();
+    auto vibrato = std::make_unique<VibratoChorus> ();
     std::vector<float> block (longBlock, 0.0f);
     const float increment = (float) (VibratoChorus::rateHz / longRate);
 
@@ -208,7 +209,7 @@ TEST (LongRun, ScannerPhaseStaysWrappedAndOnRate)
     for (long long done = 0; done < realSamples; done += longBlock)
     {
         const int n = (int) std::min<long long> (longBlock, realSamples - done);
-        vibrato->Apply ({ block.data(), n, longRate }, 1.0f, 0.0004f, longRate);
+        vibrato->Apply ({ block.data (), n, longRate }, 1.0f, 0.0004f, longRate);
         step (n);
         ASSERT_EQ (vibrato->phase, model) << "after " << done + n << " samples";
     }
@@ -231,36 +232,36 @@ TEST (LongRun, ScannerPhaseStaysWrappedAndOnRate)
 // a step of the angle still carries the speed to within a few ppm.
 TEST (LongRun, RotorAnglesKeepTheirSpeed)
 {
-    auto rotary = std::make_unique<RotarySpeaker>();
+    auto rotary = std::make_unique<RotarySpeaker> ();
     rotary->prepare (filterSet (FilterFamily::horn, longRate), filterSet (FilterFamily::hornHighPass, longRate),
-                     filterSet (FilterFamily::bass, longRate));
+        filterSet (FilterFamily::bass, longRate));
     std::vector<float> left (longBlock, 0.0f), right (longBlock, 0.0f);
 
     // Up to speed first, then measure.
     for (int i = 0; i < 10 * longRate / longBlock; ++i)
     {
-        std::fill (left.begin(), left.end(), 0.0f);
-        rotary->process (left.data(), right.data(), longBlock, longRate, true, true, 0.5f);
+        std::fill (left.begin (), left.end (), 0.0f);
+        rotary->process (left.data (), right.data (), longBlock, longRate, true, true, 0.5f);
     }
 
-    ASSERT_GE ((double) rotary->speed(), RotarySpeaker::fastSpeed);
-    const double hornStart = rotary->hornAngleRevolutions();
-    const double bassStart = rotary->bassAngleRevolutions();
+    ASSERT_GE ((double) rotary->speed (), RotarySpeaker::fastSpeed);
+    const double hornStart = rotary->hornAngleRevolutions ();
+    const double bassStart = rotary->bassAngleRevolutions ();
     const long long total = 60LL * longRate;
 
     for (long long done = 0; done < total; done += longBlock)
     {
         const int n = (int) std::min<long long> (longBlock, total - done);
-        std::fill (left.begin(), left.end(), 0.0f);
-        rotary->process (left.data(), right.data(), n, longRate, true, true, 0.5f);
+        std::fill (left.begin (), left.end (), 0.0f);
+        rotary->process (left.data (), right.data (), n, longRate, true, true, 0.5f);
         ASSERT_TRUE (std::isfinite (left[0]) && std::isfinite (right[0]));
     }
 
-    const double speed = rotary->speed();
+    const double speed = rotary->speed ();
     const double perSample = (double) ((float) speed / (float) longRate);
-    EXPECT_NEAR (rotary->hornAngleRevolutions() - hornStart, total * perSample, total * perSample * 1e-6);
-    EXPECT_NEAR (rotary->bassAngleRevolutions() - bassStart, total * perSample * RotarySpeaker::bassRatio,
-                 total * perSample * 1e-6);
+    EXPECT_NEAR (rotary->hornAngleRevolutions () - hornStart, total * perSample, total * perSample * 1e-6);
+    EXPECT_NEAR (rotary->bassAngleRevolutions () - bassStart, total * perSample * RotarySpeaker::bassRatio,
+        total * perSample * 1e-6);
 
     // After a day at top speed one sample's step is still added with a
     // relative error below 2e-6 (the ulp of the angle against the step).
@@ -281,49 +282,51 @@ TEST (EditorStress, OpenAndCloseWhileRenderingAndAutomating)
     std::atomic<bool> stop { false };
     std::atomic<float> peak { 0.0f };
 
-    std::thread automation ([&]
-    {
-        std::mt19937 random (7);
-        std::uniform_real_distribution<float> value (0.0f, 1.0f);
-        const auto& parameters = organ.processor.getParameters();
-        std::uniform_int_distribution<int> index (0, parameters.size() - 1);
-
-        while (! stop.load())
-            parameters[index (random)]->setValueNotifyingHost (value (random));
-    });
-
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        midi.ensureSize (256);
-
-        for (int block = 0; ! stop.load(); ++block)
+    std::thread automation (
+        [&]
         {
-            midi.clear();
-            midi.addEvent (juce::MidiMessage::noteOn (1 + block % 2, 36 + block % 60, (juce::uint8) 90), 0);
-            midi.addEvent (juce::MidiMessage::noteOff (1 + block % 2, 36 + (block + 30) % 60), 0);
-            buffer.clear();
-            organ.processor.processBlock (buffer, midi);
-            peak = std::max (peak.load(), peakOrInfinity (buffer));
-        }
-    });
+            std::mt19937 random (7);
+            std::uniform_real_distribution<float> value (0.0f, 1.0f);
+            const auto& parameters = organ.processor.getParameters ();
+            std::uniform_int_distribution<int> index (0, parameters.size () - 1);
+
+            while (!stop.load ())
+                parameters[index (random)]->setValueNotifyingHost (value (random));
+        });
+
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+            midi.ensureSize (256);
+
+            for (int block = 0; !stop.load (); ++block)
+            {
+                midi.clear ();
+                midi.addEvent (juce::MidiMessage::noteOn (1 + block % 2, 36 + block % 60, (juce::uint8) 90), 0);
+                midi.addEvent (juce::MidiMessage::noteOff (1 + block % 2, 36 + (block + 30) % 60), 0);
+                buffer.clear ();
+                organ.processor.processBlock (buffer, midi);
+                peak = std::max (peak.load (), peakOrInfinity (buffer));
+            }
+        });
 
     for (int round = 0; round < 20; ++round)
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (organ.processor.createEditor());
+        std::unique_ptr<juce::AudioProcessorEditor> editor (organ.processor.createEditor ());
         ASSERT_NE (editor, nullptr);
 
-        if (auto* timer = dynamic_cast<juce::Timer*> (editor.get()))
+        if (auto* timer = dynamic_cast<juce::Timer*> (editor.get ()))
             for (int refresh = 0; refresh < 5; ++refresh)
-                timer->timerCallback();
+                timer->timerCallback ();
 
-        const auto snapshot = editor->createComponentSnapshot (editor->getLocalBounds());
-        EXPECT_EQ (snapshot.getWidth(), 925);
+        const auto snapshot = editor->createComponentSnapshot (editor->getLocalBounds ());
+        EXPECT_EQ (snapshot.getWidth (), 925);
     }
 
     stop = true;
-    automation.join();
-    audio.join();
-    EXPECT_LT (peak.load(), sanePeak);
+    automation.join ();
+    audio.join ();
+    EXPECT_LT (peak.load (), sanePeak);
 }

@@ -27,15 +27,15 @@ struct LowCut
 {
     float coefficients[6];
     float gains[2];
-    SosSet set() const { return { coefficients, gains, 1 }; }
+    SosSet set () const { return { coefficients, gains, 1 }; }
 };
 
-LowCut lowCut48000()
+LowCut lowCut48000 ()
 {
     const double k = std::tan (3.14159265358979323846 * 30.0 / 48000.0), q = 1.0 / std::sqrt (2.0);
     const double norm = 1.0 / (1.0 + k / q + k * k);
     return { { 1.0f, -2.0f, 1.0f, 1.0f, (float) (2.0 * (k * k - 1.0) * norm), (float) ((1.0 - k / q + k * k) * norm) },
-             { 1.0f, (float) norm } };
+        { 1.0f, (float) norm } };
 }
 
 // The product of the two tube slopes at 0.
@@ -43,7 +43,7 @@ constexpr double tubeSlopes = 1.0145;
 
 std::vector<float> drive (PreampDrive& stage, std::vector<float> upper, std::vector<float> lower, float g)
 {
-    stage.process ({ upper.data(), (int) upper.size(), 48000 }, { lower.data(), (int) lower.size(), 48000 }, g);
+    stage.process ({ upper.data (), (int) upper.size (), 48000 }, { lower.data (), (int) lower.size (), 48000 }, g);
     return upper;
 }
 
@@ -63,14 +63,18 @@ struct GainRow
 };
 
 const GainRow gainRows[] {
-    { 0.01f, 0.01f, 0.0f, 0.01f, 1.01 }, { 0.25f, 0.25f, 0.0f, 0.25f, 1.01 }, { 0.3f, 0.3f, 1.5f, 0.3f, 1.01 },
-    { 0.5f, 0.5f, 3.5f, 0.5f, 1.01 },   { 0.75f, 1.0f, 3.5f, 0.75f, 1.35 },  { 1.0f, 1.5f, 3.5f, 0.75f, 2.03 },
+    { 0.01f, 0.01f, 0.0f, 0.01f, 1.01 },
+    { 0.25f, 0.25f, 0.0f, 0.25f, 1.01 },
+    { 0.3f, 0.3f, 1.5f, 0.3f, 1.01 },
+    { 0.5f, 0.5f, 3.5f, 0.5f, 1.01 },
+    { 0.75f, 1.0f, 3.5f, 0.75f, 1.35 },
+    { 1.0f, 1.5f, 3.5f, 0.75f, 2.03 },
 };
 } // namespace
 
 TEST (PreampDrive, LowCutFixtureMatchesTheDesign)
 {
-    const auto lc = lowCut48000();
+    const auto lc = lowCut48000 ();
     EXPECT_NEAR (lc.coefficients[4], -1.9944464f, 1e-6);
     EXPECT_NEAR (lc.coefficients[5], 0.99446178f, 1e-6);
     EXPECT_NEAR (lc.gains[1], 0.99722707f, 1e-6);
@@ -92,8 +96,8 @@ TEST (PreampDrive, SmallSignalGainFollowsTheGainLaw)
 
 TEST (PreampDrive, LargeSignalsFollowTheGainLawThroughBothCurves)
 {
-    const auto ecc = quarbell::eccVoCurve();
-    const auto el = quarbell::elVoCurve();
+    const auto ecc = quarbell::eccVoCurve ();
+    const auto el = quarbell::elVoCurve ();
 
     for (const auto& row : gainRows)
     {
@@ -110,7 +114,8 @@ TEST (PreampDrive, LargeSignalsFollowTheGainLawThroughBothCurves)
                 v *= (float) (1.0 / (row.b + 0.00001));
 
             const float expected = quarbell::curveLookup (el, v) * (float) (1.0 / (row.aPrime + 0.00001));
-            EXPECT_NEAR (driveOne (x, row.g), expected, std::abs (expected) * 1e-4 + 1e-6) << "g = " << row.g << ", x = " << x;
+            EXPECT_NEAR (driveOne (x, row.g), expected, std::abs (expected) * 1e-4 + 1e-6)
+                << "g = " << row.g << ", x = " << x;
         }
     }
 }
@@ -124,10 +129,10 @@ TEST (PreampDrive, GainLawIsContinuousAtItsBreakPoints)
 
 TEST (PreampDrive, SumsTheLowerManualIntoTheUpper)
 {
-    const auto lc = lowCut48000();
+    const auto lc = lowCut48000 ();
     std::vector<float> upper (300), lower (300), sum (300);
 
-    for (size_t i = 0; i < upper.size(); ++i)
+    for (size_t i = 0; i < upper.size (); ++i)
     {
         upper[i] = (float) (0.4 * std::sin (0.05 * (double) i));
         lower[i] = (float) (0.3 * std::sin (0.13 * (double) i + 0.5));
@@ -136,13 +141,13 @@ TEST (PreampDrive, SumsTheLowerManualIntoTheUpper)
 
     const std::vector<float> silence (300, 0.0f);
     PreampDrive both, single;
-    both.prepare (lowPass, lc.set());
-    single.prepare (lowPass, lc.set());
+    both.prepare (lowPass, lc.set ());
+    single.prepare (lowPass, lc.set ());
 
     for (int block = 0; block < 3; ++block)
     {
         std::vector<float> u (upper), l (lower);
-        both.process ({ u.data(), 300, 48000 }, { l.data(), 300, 48000 }, 0.6f);
+        both.process ({ u.data (), 300, 48000 }, { l.data (), 300, 48000 }, 0.6f);
         EXPECT_EQ (l, lower) << "the lower bus is left alone";
         EXPECT_EQ (u, drive (single, sum, silence, 0.6f)) << "block " << block;
     }
@@ -150,12 +155,12 @@ TEST (PreampDrive, SumsTheLowerManualIntoTheUpper)
 
 TEST (PreampDrive, SilenceStaysSilence)
 {
-    const auto lc = lowCut48000();
+    const auto lc = lowCut48000 ();
 
     for (float g : { 0.01f, 0.25f, 0.3f, 0.5f, 0.75f, 1.0f })
     {
         PreampDrive stage;
-        stage.prepare (lowPass, lc.set());
+        stage.prepare (lowPass, lc.set ());
 
         for (int block = 0; block < 4; ++block)
             for (float v : drive (stage, std::vector<float> (512, 0.0f), std::vector<float> (512, 0.0f), g))
@@ -175,28 +180,28 @@ TEST (PreampDrive, RunsThePreampAndTheLowCut)
 
     // The 30 Hz low cut passes a step's edge and removes its DC (up to the
     // small offset the filter's state rounding leaves).
-    const auto lc = lowCut48000();
+    const auto lc = lowCut48000 ();
     PreampDrive stage;
-    stage.prepare (passThrough, lc.set());
+    stage.prepare (passThrough, lc.set ());
     const std::vector<float> step (48000, 0.1f), silence (48000, 0.0f);
     const auto out = drive (stage, step, silence, 0.01f);
     EXPECT_NEAR (out[0], 0.1 * 0.99722707 * tubeSlopes * 0.01 / 0.01001, 1e-4);
-    EXPECT_LT (std::abs (out.back()), 0.002);
+    EXPECT_LT (std::abs (out.back ()), 0.002);
 
     // 10 Hz lies 19 dB down.
     PreampDrive subsonic;
-    subsonic.prepare (passThrough, lc.set());
+    subsonic.prepare (passThrough, lc.set ());
     std::vector<float> tenHertz (48000);
 
-    for (size_t i = 0; i < tenHertz.size(); ++i)
+    for (size_t i = 0; i < tenHertz.size (); ++i)
         tenHertz[i] = (float) (0.1 * std::sin (2.0 * 3.14159265358979323846 * 10.0 * (double) i / 48000.0));
 
     const auto low = drive (subsonic, tenHertz, silence, 0.01f);
-    const auto [lowest, highest] = std::minmax_element (low.begin() + 24000, low.end());
+    const auto [lowest, highest] = std::minmax_element (low.begin () + 24000, low.end ());
     EXPECT_NEAR ((*highest - *lowest) / 2.0, 0.1 * 0.11043 * tubeSlopes * 0.01 / 0.01001, 0.0003);
 
     // Preparing again clears the filter state.
-    stage.prepare (passThrough, lc.set());
+    stage.prepare (passThrough, lc.set ());
     EXPECT_EQ (drive (stage, { 0.1f }, { 0.0f }, 0.01f)[0], out[0]);
 }
 
@@ -244,8 +249,8 @@ TEST (PreampDrive, FullGainClipsTheNegativeHalfHard)
     const auto out = drive (stage, sine, silence, 1.0f);
 
     // Below -4 / 5.25 of input the first tube sits at its end value 1.08767.
-    const float plateau = quarbell::curveLookup (quarbell::elVoCurve(), 1.08767f * (float) (1.0 / 3.50001))
-                          * (float) (1.0 / 0.75001);
+    const float plateau
+        = quarbell::curveLookup (quarbell::elVoCurve (), 1.08767f * (float) (1.0 / 3.50001)) * (float) (1.0 / 0.75001);
     double mean = 0.0;
     float highest = 0.0f, lowest = 0.0f;
 

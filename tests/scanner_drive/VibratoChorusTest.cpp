@@ -16,14 +16,14 @@ namespace
 // Runs consecutive blocks of the given sizes through one object and returns
 // the concatenated output.
 std::vector<float> run (VibratoChorus& vc, const std::vector<float>& input, const std::vector<int>& blocks, float mix,
-                        float depth, double rate)
+    float depth, double rate)
 {
     std::vector<float> out (input);
     size_t at = 0;
 
     for (int n : blocks)
     {
-        vc.Apply ({ out.data() + at, n, (int) rate }, mix, depth, rate);
+        vc.Apply ({ out.data () + at, n, (int) rate }, mix, depth, rate);
         at += (size_t) n;
     }
 
@@ -83,7 +83,7 @@ TEST (VibratoPositions, TablesAndModeMapping)
         { -0.5f, 0.0f, 0.0f },
         { -1.0f, 0.0f, 0.0f },
         { 1.0e9f, 0.0f, 0.0f },
-        { std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f },
+        { std::numeric_limits<float>::quiet_NaN (), 0.0f, 0.0f },
     };
 
     for (const auto& c : cases)
@@ -120,7 +120,7 @@ TEST (VibratoChorus, ChorusOfAConstantIsTheConstantOnceTheLineHasFilled)
     EXPECT_EQ (first[0], 0.5f);
 
     // At most L + 1 = 5 samples of history are ever read.
-    for (size_t i = 5; i < first.size(); ++i)
+    for (size_t i = 5; i < first.size (); ++i)
         ASSERT_EQ (first[i], 1.0f) << i;
 
     for (int block = 0; block < 20; ++block)
@@ -171,8 +171,12 @@ TEST (VibratoChorus, SweepRangePerPositionAndRate)
     };
 
     const Case cases[] {
-        { 0.0f, 48000.0, 4, 4.8 },  { 1.0f, 48000.0, 4, 4.8 },  { 2.0f, 48000.0, 9, 9.6 },
-        { 4.0f, 48000.0, 19, 19.2 }, { 3.0f, 44100.0, 8, 8.82 }, { 5.0f, 192000.0, 76, 76.8 },
+        { 0.0f, 48000.0, 4, 4.8 },
+        { 1.0f, 48000.0, 4, 4.8 },
+        { 2.0f, 48000.0, 9, 9.6 },
+        { 4.0f, 48000.0, 19, 19.2 },
+        { 3.0f, 44100.0, 8, 8.82 },
+        { 5.0f, 192000.0, 76, 76.8 },
     };
 
     for (const auto& c : cases)
@@ -204,11 +208,8 @@ TEST (VibratoChorus, BlockSplitsDoNotChangeTheOutput)
     const auto c3 = quarbell::vibratoSetting (5.0f);
     const auto input = testSignal (100 + 2 * 8192 + 50);
     const std::vector<std::vector<int>> splits {
-        { 100, 8192, 8192, 50 },
-        { 100, 4096, 4096, 8192, 50 },
-        { 100, 13, 8179, 1, 8191, 50 },
-        { 100, 0, 8192, 0, 8192, 50 },
-        { 100, 8192 * 2 + 50 }, // longer than the line holds: runs in pieces
+        { 100, 8192, 8192, 50 }, { 100, 4096, 4096, 8192, 50 }, { 100, 13, 8179, 1, 8191, 50 },
+        { 100, 0, 8192, 0, 8192, 50 }, { 100, 8192 * 2 + 50 }, // longer than the line holds: runs in pieces
     };
 
     VibratoChorus reference;
@@ -219,7 +220,7 @@ TEST (VibratoChorus, BlockSplitsDoNotChangeTheOutput)
         VibratoChorus vc;
         const auto out = run (vc, input, blocks, c3.mix, c3.depth, 96000.0);
 
-        for (size_t i = 0; i < out.size(); ++i)
+        for (size_t i = 0; i < out.size (); ++i)
             ASSERT_EQ (out[i], expected[i]) << "sample " << i << " with first split " << blocks[1];
     }
 }
@@ -234,10 +235,10 @@ TEST (VibratoChorus, PositionChangeKeepsTheHistory)
 
     VibratoChorus switched, steady;
     std::vector<float> a (input), b (input);
-    switched.Apply ({ a.data(), 512, 48000 }, v1.mix, v1.depth, 48000.0);
-    steady.Apply ({ b.data(), 512, 48000 }, v3.mix, v3.depth, 48000.0);
-    switched.Apply ({ a.data() + 512, 512, 48000 }, v3.mix, v3.depth, 48000.0);
-    steady.Apply ({ b.data() + 512, 512, 48000 }, v3.mix, v3.depth, 48000.0);
+    switched.Apply ({ a.data (), 512, 48000 }, v1.mix, v1.depth, 48000.0);
+    steady.Apply ({ b.data (), 512, 48000 }, v3.mix, v3.depth, 48000.0);
+    switched.Apply ({ a.data () + 512, 512, 48000 }, v3.mix, v3.depth, 48000.0);
+    steady.Apply ({ b.data () + 512, 512, 48000 }, v3.mix, v3.depth, 48000.0);
 
     for (size_t i = 512; i < 1024; ++i)
         ASSERT_EQ (a[i], b[i]) << i;
@@ -249,11 +250,11 @@ TEST (VibratoChorus, EmptyFrameChangesNothing)
     std::vector<float> a (input), b (input), untouched (16, 0.25f);
     VibratoChorus withEmpty, without;
 
-    withEmpty.Apply ({ a.data(), 64, 48000 }, 0.5f, 0.0004f, 48000.0);
-    withEmpty.Apply ({ untouched.data(), 0, 48000 }, 0.5f, 0.0004f, 48000.0);
-    withEmpty.Apply ({ a.data() + 64, 64, 48000 }, 0.5f, 0.0004f, 48000.0);
-    without.Apply ({ b.data(), 64, 48000 }, 0.5f, 0.0004f, 48000.0);
-    without.Apply ({ b.data() + 64, 64, 48000 }, 0.5f, 0.0004f, 48000.0);
+    withEmpty.Apply ({ a.data (), 64, 48000 }, 0.5f, 0.0004f, 48000.0);
+    withEmpty.Apply ({ untouched.data (), 0, 48000 }, 0.5f, 0.0004f, 48000.0);
+    withEmpty.Apply ({ a.data () + 64, 64, 48000 }, 0.5f, 0.0004f, 48000.0);
+    without.Apply ({ b.data (), 64, 48000 }, 0.5f, 0.0004f, 48000.0);
+    without.Apply ({ b.data () + 64, 64, 48000 }, 0.5f, 0.0004f, 48000.0);
 
     EXPECT_EQ (a, b);
     EXPECT_EQ (withEmpty.phase, without.phase);
@@ -275,7 +276,7 @@ TEST (VibratoChorus, OscillatorKeepsItsRateOverALongRun)
         for (int b = 0; b < blocks; ++b)
         {
             const float before = vc.phase;
-            vc.Apply ({ block.data(), 8192, 192000 }, 1.0f, 0.0004f, rate);
+            vc.Apply ({ block.data (), 8192, 192000 }, 1.0f, 0.0004f, rate);
             EXPECT_GE (vc.phase, 0.0f);
             EXPECT_LT (vc.phase, 1.0f);
             wraps += vc.phase < before ? 1 : 0;

@@ -39,14 +39,14 @@ struct PresetRow
 const PresetRow presetRows[] {
     { "upperLowerBalance", { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f } },
     { "leslieHQBass",
-      { 0.47f, 0.39999998f, 0.47f, 0.47f, 0.48999998f, 0.48999998f, 0.48999998f, 0.48999998f, 0.48999998f, 0.47f,
-        0.47f, 0.47f, 0.47f } },
+        { 0.47f, 0.39999998f, 0.47f, 0.47f, 0.48999998f, 0.48999998f, 0.48999998f, 0.48999998f, 0.48999998f, 0.47f,
+            0.47f, 0.47f, 0.47f } },
     { "leslieGain",
-      { 0.3333333f, 0.67676765f, 0.2929293f, 0.67676765f, 0.07070707f, 0.2929293f, 0.2929293f, 0.2929293f, 0.2929293f,
-        0.1919192f, 0.1919192f, 0.27272725f, 0.0f } },
+        { 0.3333333f, 0.67676765f, 0.2929293f, 0.67676765f, 0.07070707f, 0.2929293f, 0.2929293f, 0.2929293f, 0.2929293f,
+            0.1919192f, 0.1919192f, 0.27272725f, 0.0f } },
     { "leslieOnOff", { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 } },
     { "keyClickLevel",
-      { 0.248f, 0.2f, 0.222f, 0.222f, 0.288f, 0.222f, 0.222f, 0.222f, 0.222f, 0.222f, 0.222f, 0.2f, 0.2f } },
+        { 0.248f, 0.2f, 0.222f, 0.222f, 0.288f, 0.222f, 0.222f, 0.222f, 0.222f, 0.222f, 0.222f, 0.2f, 0.2f } },
     { "FastLeslie", { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 } },
     { "percussion", { 1, 0, 1, 1, 0, 0, 0, 0, 0, 1, 1, 1, 0 } },
     { "percVol", { 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1 } },
@@ -58,15 +58,15 @@ const PresetRow presetRows[] {
     { "vcDownOnOff", { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0 } },
     { "vcMode", { 0.6f, 0.2f, 1, 1, 1, 0.6f, 0.6f, 0.6f, 0.6f, 0.6f, 0.6f, 1, 1 } },
     { "roomSize",
-      { 0.5892222f, 0.28399998f, 0.5892222f, 0.5892222f, 0.5892222f, 0.5892222f, 0.5892222f, 0.5892222f, 0.5892222f,
-        0.5892222f, 0.5892222f, 0.0f, 0.31599998f } },
+        { 0.5892222f, 0.28399998f, 0.5892222f, 0.5892222f, 0.5892222f, 0.5892222f, 0.5892222f, 0.5892222f, 0.5892222f,
+            0.5892222f, 0.5892222f, 0.0f, 0.31599998f } },
     { "reverbMix", { 0.47f, 0.21f, 0.47f, 0.47f, 0.47f, 0.47f, 0.47f, 0.47f, 0.47f, 0.47f, 0.47f, 0.47f, 0.47f } },
     { "leakageLevel",
-      { 0.14f, 0.19999999f, 0.099999994f, 0.099999994f, 0.19f, 0.19f, 0.19f, 0.19f, 0.19f, 0.099999994f, 0.099999994f,
-        0.099999994f, 0.099999994f } },
+        { 0.14f, 0.19999999f, 0.099999994f, 0.099999994f, 0.19f, 0.19f, 0.19f, 0.19f, 0.19f, 0.099999994f, 0.099999994f,
+            0.099999994f, 0.099999994f } },
     { "reverbAttenuation",
-      { 0.3333333f, 0.6666667f, 0.3333333f, 0.3333333f, 0.3333333f, 0.3333333f, 0.3333333f, 0.3333333f, 0.3333333f,
-        0.3333333f, 0.3333333f, 0.3333333f, 0.3333333f } },
+        { 0.3333333f, 0.6666667f, 0.3333333f, 0.3333333f, 0.3333333f, 0.3333333f, 0.3333333f, 0.3333333f, 0.3333333f,
+            0.3333333f, 0.3333333f, 0.3333333f, 0.3333333f } },
 };
 
 // Preset k's 37 normalised values by parameter ID.
@@ -102,22 +102,22 @@ TEST (FactoryPresets, EachTextHoldsTheTablesValuesForAll37ParametersInOrder)
     {
         SCOPED_TRACE (presetDrawbars[k].name);
         const auto expected = expectedPreset (k);
-        ASSERT_EQ (expected.size(), 37u);
+        ASSERT_EQ (expected.size (), 37u);
 
         const auto element = juce::parseXML (quarbell::factoryPresetsXml[std::size_t (k)]);
         ASSERT_NE (element, nullptr);
-        EXPECT_EQ (element->getTagName(), "QUARBELLSETTINGS");
-        EXPECT_EQ (element->getNumChildElements(), 0);
-        ASSERT_EQ (element->getNumAttributes(), 37);
+        EXPECT_EQ (element->getTagName (), "QUARBELLSETTINGS");
+        EXPECT_EQ (element->getNumChildElements (), 0);
+        ASSERT_EQ (element->getNumAttributes (), 37);
 
         for (int i = 0; i < 37; ++i)
         {
             const std::string id = quarbell::parameterTable[std::size_t (i)].id;
-            const auto text = element->getAttributeValue (i).toStdString();
+            const auto text = element->getAttributeValue (i).toStdString ();
             const float stored = expected.at (id);
 
-            EXPECT_EQ (element->getAttributeName (i).toStdString(), id);
-            EXPECT_EQ (float (quarbell::parseSettingsValue (text.c_str())), stored) << id;
+            EXPECT_EQ (element->getAttributeName (i).toStdString (), id);
+            EXPECT_EQ (float (quarbell::parseSettingsValue (text.c_str ())), stored) << id;
             // Spelled like a saved blob would spell that value.
             EXPECT_EQ (text, quarbell::formatSettingsValue (double (stored))) << id;
         }
@@ -130,26 +130,26 @@ TEST_F (SettingsTest, EveryFactoryPresetSetsAllButTheSplitSwitch)
     {
         SCOPED_TRACE (presetDrawbars[k].name);
 
-        for (auto* parameter : parameters())
+        for (auto* parameter : parameters ())
             parameter->setValue (0.75f);
 
-        ASSERT_TRUE (quarbell::applyFactoryPreset (parameters(), k));
+        ASSERT_TRUE (quarbell::applyFactoryPreset (parameters (), k));
 
         const auto expected = expectedPreset (k);
         VelmoranAudioProcessor reference;
 
-        for (int i = 0; i < parameters().size(); ++i)
+        for (int i = 0; i < parameters ().size (); ++i)
         {
             const char* id = quarbell::parameterTable[std::size_t (i)].id;
-            auto* target = reference.getParameters()[i];
+            auto* target = reference.getParameters ()[i];
             setNormalised (*target, std::string (id) == "splitkeyboard" ? 0.75f : expected.at (id));
 
             // Exactly what the parameter's own setter makes of the table value.
-            EXPECT_EQ (parameters()[i]->getValue(), target->getValue()) << id;
+            EXPECT_EQ (parameters ()[i]->getValue (), target->getValue ()) << id;
 
             if (std::string (id) != "splitkeyboard")
             {
-                EXPECT_NEAR (parameters()[i]->getValue(), expected.at (id), 1.0e-6f) << id;
+                EXPECT_NEAR (parameters ()[i]->getValue (), expected.at (id), 1.0e-6f) << id;
             }
         }
     }
@@ -160,7 +160,7 @@ TEST_F (SettingsTest, PresetOneKeepsTheSplitKeyboardOnAndStopsSplitLearning)
     setNormalised ("splitkeyboard", 1.0f);
     setNormalised ("splitlearn", 1.0f);
 
-    EXPECT_TRUE (quarbell::applyFactoryPreset (parameters(), 0));
+    EXPECT_TRUE (quarbell::applyFactoryPreset (parameters (), 0));
 
     EXPECT_EQ (normalised ("splitkeyboard"), 1.0f);
     EXPECT_EQ (normalised ("splitlearn"), 0.0f);
@@ -169,10 +169,10 @@ TEST_F (SettingsTest, PresetOneKeepsTheSplitKeyboardOnAndStopsSplitLearning)
 
 TEST_F (SettingsTest, PresetIndexOutsideTheMenuChangesNothing)
 {
-    const auto before = snapshot();
+    const auto before = snapshot ();
 
     for (const int k : { -1, 13, 1000 })
-        EXPECT_FALSE (quarbell::applyFactoryPreset (parameters(), k));
+        EXPECT_FALSE (quarbell::applyFactoryPreset (parameters (), k));
 
-    EXPECT_EQ (snapshot(), before);
+    EXPECT_EQ (snapshot (), before);
 }

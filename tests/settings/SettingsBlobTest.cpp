@@ -42,106 +42,106 @@ void setAllNonDefault (const quarbell::ParameterList& parameters, unsigned seed)
 
 TEST_F (SettingsTest, DefaultBlobIsTheExactFrameworkLayoutAroundTheExactText)
 {
-    const auto blob = save();
+    const auto blob = save ();
 
-    ASSERT_EQ (blob.size(), 8 + defaultText.size() + 1);
-    EXPECT_EQ (std::string (blob.data(), 4), "VC2!");
+    ASSERT_EQ (blob.size (), 8 + defaultText.size () + 1);
+    EXPECT_EQ (std::string (blob.data (), 4), "VC2!");
     EXPECT_EQ (word (blob, 0), 0x21324356u);
-    EXPECT_EQ (word (blob, 4), blob.size() - 9);
-    EXPECT_EQ (std::string (blob.data() + 8, blob.size() - 9), defaultText);
-    EXPECT_EQ (blob.back(), 0);
+    EXPECT_EQ (word (blob, 4), blob.size () - 9);
+    EXPECT_EQ (std::string (blob.data () + 8, blob.size () - 9), defaultText);
+    EXPECT_EQ (blob.back (), 0);
 }
 
 TEST_F (SettingsTest, SavingTwiceGivesIdenticalBytesWithLengthAndFinalZero)
 {
-    setAllNonDefault (parameters(), 1);
-    const auto first = save();
-    const auto second = save();
+    setAllNonDefault (parameters (), 1);
+    const auto first = save ();
+    const auto second = save ();
 
     EXPECT_EQ (first, second);
-    EXPECT_EQ (word (first, 4), first.size() - 9);
-    EXPECT_EQ (first.back(), 0);
-    EXPECT_EQ (std::memchr (first.data() + 8, 0, first.size() - 9), nullptr) << "zero byte inside the text";
+    EXPECT_EQ (word (first, 4), first.size () - 9);
+    EXPECT_EQ (first.back (), 0);
+    EXPECT_EQ (std::memchr (first.data () + 8, 0, first.size () - 9), nullptr) << "zero byte inside the text";
 }
 
 TEST_F (SettingsTest, SavingReplacesWhateverTheBlockHeld)
 {
     juce::MemoryBlock block (100000, true);
-    quarbell::writeSettingsBlob (parameters(), block);
+    quarbell::writeSettingsBlob (parameters (), block);
 
-    EXPECT_EQ (block.getSize(), 8 + defaultText.size() + 1);
-    EXPECT_EQ (std::string (static_cast<const char*> (block.getData()) + 8, defaultText.size()), defaultText);
+    EXPECT_EQ (block.getSize (), 8 + defaultText.size () + 1);
+    EXPECT_EQ (std::string (static_cast<const char*> (block.getData ()) + 8, defaultText.size ()), defaultText);
 }
 
 // The framework's own wrapper and reader agree with ours byte for byte.
 TEST_F (SettingsTest, BlobEqualsTheFrameworkWrapperOfTheSameElement)
 {
-    setAllNonDefault (parameters(), 2);
-    const auto blob = save();
+    setAllNonDefault (parameters (), 2);
+    const auto blob = save ();
 
     juce::XmlElement element ("QUARBELLSETTINGS");
-    for (auto* parameter : parameters())
+    for (auto* parameter : parameters ())
     {
         auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter);
-        element.setAttribute (withId->paramID, quarbell::formatSettingsValue (double (parameter->getValue())));
+        element.setAttribute (withId->paramID, quarbell::formatSettingsValue (double (parameter->getValue ())));
     }
 
     juce::MemoryBlock framework;
     juce::AudioProcessor::copyXmlToBinary (element, framework);
-    const auto* bytes = static_cast<const char*> (framework.getData());
-    EXPECT_EQ (blob, std::vector<char> (bytes, bytes + framework.getSize()));
+    const auto* bytes = static_cast<const char*> (framework.getData ());
+    EXPECT_EQ (blob, std::vector<char> (bytes, bytes + framework.getSize ()));
 
-    const auto read = juce::AudioProcessor::getXmlFromBinary (blob.data(), int (blob.size()));
+    const auto read = juce::AudioProcessor::getXmlFromBinary (blob.data (), int (blob.size ()));
     ASSERT_NE (read, nullptr);
     EXPECT_TRUE (read->isEquivalentTo (&element, false));
 }
 
 TEST_F (SettingsTest, RestoringASavedBlobBringsBackEveryParameter)
 {
-    setAllNonDefault (parameters(), 3);
-    const auto saved = snapshot();
-    const auto blob = save();
+    setAllNonDefault (parameters (), 3);
+    const auto saved = snapshot ();
+    const auto blob = save ();
 
     // Each parameter's own normalised-to-range conversion may round; the blob
     // itself must not add anything to that.
     VelmoranAudioProcessor reference;
-    for (int i = 0; i < reference.getParameters().size(); ++i)
-        setNormalised (*reference.getParameters()[i], saved[std::size_t (i)]);
+    for (int i = 0; i < reference.getParameters ().size (); ++i)
+        setNormalised (*reference.getParameters ()[i], saved[std::size_t (i)]);
     std::vector<float> expected;
-    for (auto* parameter : reference.getParameters())
-        expected.push_back (parameter->getValue());
+    for (auto* parameter : reference.getParameters ())
+        expected.push_back (parameter->getValue ());
 
-    setAllNonDefault (parameters(), 4);
-    ASSERT_NE (snapshot(), expected);
+    setAllNonDefault (parameters (), 4);
+    ASSERT_NE (snapshot (), expected);
 
     EXPECT_TRUE (restore (blob));
-    EXPECT_EQ (snapshot(), expected);
+    EXPECT_EQ (snapshot (), expected);
 
-    for (std::size_t i = 0; i < saved.size(); ++i)
-        EXPECT_NEAR (snapshot()[i], saved[i], 1.0e-6f) << "parameter " << i;
+    for (std::size_t i = 0; i < saved.size (); ++i)
+        EXPECT_NEAR (snapshot ()[i], saved[i], 1.0e-6f) << "parameter " << i;
 }
 
 TEST_F (SettingsTest, SingleAttributeChangesOnlyItsParameter)
 {
-    setAllNonDefault (parameters(), 5);
-    auto expected = snapshot();
+    setAllNonDefault (parameters (), 5);
+    auto expected = snapshot ();
     expected[0] = 1.0f;
 
     EXPECT_TRUE (restore (blobOfElement ("<QUARBELLSETTINGS drawbar0=\"1\"/>")));
 
-    EXPECT_EQ (snapshot(), expected);
+    EXPECT_EQ (snapshot (), expected);
     EXPECT_EQ (value ("drawbar0"), 8.0f);
 }
 
 TEST_F (SettingsTest, RootTagIgnoresCaseButAttributeNamesDoNot)
 {
-    const auto before = snapshot();
+    const auto before = snapshot ();
 
     EXPECT_TRUE (restore (blobOfElement ("<quarbellsettings Drawbar1=\"1\" ROOMSIZE=\"1\" drawbar2=\"0.5\"/>")));
 
     auto expected = before;
     expected[2] = 0.5f;
-    EXPECT_EQ (snapshot(), expected);
+    EXPECT_EQ (snapshot (), expected);
 }
 
 TEST_F (SettingsTest, WordReadsAsNormalisedZero)
@@ -180,28 +180,28 @@ TEST_F (SettingsTest, TextEndsAtTheLengthFieldOrTheFirstZeroByte)
     // Length beyond the data: the text runs to the end of the data.
     auto longer = blobOfElement ("<QUARBELLSETTINGS drawbar0=\"0.25\"/>");
     longer[4] = 0x7f;
-    longer.pop_back();
+    longer.pop_back ();
     EXPECT_TRUE (restore (longer));
     EXPECT_EQ (normalised ("drawbar0"), 0.25f);
 
     // Bytes after the length are not text.
     auto trailing = blobOfElement ("<QUARBELLSETTINGS drawbar0=\"0.5\"/>");
-    trailing.insert (trailing.end(), { '<', 'x', '>', '\x01' });
+    trailing.insert (trailing.end (), { '<', 'x', '>', '\x01' });
     EXPECT_TRUE (restore (trailing));
     EXPECT_EQ (normalised ("drawbar0"), 0.5f);
 
     // A zero byte ends the text early.
     auto zero = blobOfElement ("<QUARBELLSETTINGS drawbar0=\"0.75\"/>");
-    zero.insert (zero.end() - 1, { '\0', '<', '/', 'x' });
-    zero[4] = static_cast<char> (zero.size() - 9);
+    zero.insert (zero.end () - 1, { '\0', '<', '/', 'x' });
+    zero[4] = static_cast<char> (zero.size () - 9);
     EXPECT_TRUE (restore (zero));
     EXPECT_EQ (normalised ("drawbar0"), 0.75f);
 }
 
 TEST_F (SettingsTest, RefusedBlobsChangeNothing)
 {
-    setAllNonDefault (parameters(), 6);
-    const auto before = snapshot();
+    setAllNonDefault (parameters (), 6);
+    const auto before = snapshot ();
     const auto valid = blobOfElement ("<QUARBELLSETTINGS drawbar0=\"0.5\" drawbar1=\"0.5\"/>");
 
     auto withLength = [&valid] (std::uint32_t length)
@@ -214,11 +214,11 @@ TEST_F (SettingsTest, RefusedBlobsChangeNothing)
     auto wrongMagic = valid;
     wrongMagic[3] = '?';
     auto cutShort = valid;
-    cutShort.resize (valid.size() / 2);
-    auto garbage = std::vector<char> (valid.size());
+    cutShort.resize (valid.size () / 2);
+    auto garbage = std::vector<char> (valid.size ());
     std::mt19937 random (9);
     for (auto& byte : garbage)
-        byte = static_cast<char> (random());
+        byte = static_cast<char> (random ());
 
     struct Case
     {
@@ -228,7 +228,7 @@ TEST_F (SettingsTest, RefusedBlobsChangeNothing)
 
     const Case cases[] {
         { "empty", {} },
-        { "header only", std::vector<char> (valid.begin(), valid.begin() + 8) },
+        { "header only", std::vector<char> (valid.begin (), valid.begin () + 8) },
         { "wrong magic", wrongMagic },
         { "length zero", withLength (0) },
         { "length negative", withLength (0x80000000u) },
@@ -236,7 +236,13 @@ TEST_F (SettingsTest, RefusedBlobsChangeNothing)
         { "length cuts the element", withLength (30) },
         { "data cut short", cutShort },
         { "random bytes", garbage },
-        { "magic and random bytes", [&garbage] { auto b = garbage; std::memcpy (b.data(), "VC2!", 4); return b; }() },
+        { "magic and random bytes",
+            [&garbage]
+            {
+                auto b = garbage;
+                std::memcpy (b.data (), "VC2!", 4);
+                return b;
+            }() },
         { "not xml", blobOf ("drawbar0=1") },
         { "empty text", blobOf ("") },
         { "only a zero byte", blobOf (std::string (1, '\0') + "<QUARBELLSETTINGS drawbar0=\"0.5\"/>") },
@@ -249,19 +255,19 @@ TEST_F (SettingsTest, RefusedBlobsChangeNothing)
     {
         SCOPED_TRACE (c.what);
         EXPECT_FALSE (restore (c.blob));
-        EXPECT_FALSE (quarbell::restoreSettingsBlob (parameters(), c.blob.data(), -int (c.blob.size())));
-        EXPECT_EQ (snapshot(), before);
+        EXPECT_FALSE (quarbell::restoreSettingsBlob (parameters (), c.blob.data (), -int (c.blob.size ())));
+        EXPECT_EQ (snapshot (), before);
     }
 
-    EXPECT_FALSE (quarbell::restoreSettingsBlob (parameters(), nullptr, 100));
-    EXPECT_EQ (snapshot(), before);
+    EXPECT_FALSE (quarbell::restoreSettingsBlob (parameters (), nullptr, 100));
+    EXPECT_EQ (snapshot (), before);
 }
 
 // The XML reader recurses per nested element and per DTD entity and can loop
 // forever; such texts must be refused before they reach it.
 TEST_F (SettingsTest, HostileXmlIsRefusedBeforeItCanHangOrExhaustTheStack)
 {
-    const auto before = snapshot();
+    const auto before = snapshot ();
 
     std::string deep = "<QUARBELLSETTINGS drawbar0=\"0.5\">";
     for (int i = 0; i < 2000000; ++i)
@@ -277,7 +283,7 @@ TEST_F (SettingsTest, HostileXmlIsRefusedBeforeItCanHangOrExhaustTheStack)
     EXPECT_FALSE (restore (blobOfElement (entities)));
     EXPECT_FALSE (restore (blobOfElement (instruction)));
     EXPECT_FALSE (restore (blobOf (instruction)));
-    EXPECT_EQ (snapshot(), before);
+    EXPECT_EQ (snapshot (), before);
 
     // The declaration itself, with or without leading white space, is fine.
     EXPECT_TRUE (restore (blobOf ("\n <?xml version=\"1.0\"?><QUARBELLSETTINGS drawbar0=\"0.5\"/>")));
@@ -307,7 +313,7 @@ TEST_F (SettingsTest, MalformedUtf8IsReplacedNotTrusted)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (quarbell::sanitiseUtf8 (c.bytes.data(), c.bytes.size()), c.text);
+        EXPECT_EQ (quarbell::sanitiseUtf8 (c.bytes.data (), c.bytes.size ()), c.text);
 
     // Only the bytes handed over are read, even inside an unfinished sequence.
     const char cut[] = { 'a', '\xF0', '\x9F', '\x8E', '\xB9' };

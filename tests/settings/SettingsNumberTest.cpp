@@ -60,7 +60,7 @@ TEST (SettingsNumber, FormatsEachMagnitudeBandAsTheSavedStateSpellsIt)
 
 TEST (SettingsNumber, ReadsTheLeadingDecimalNumberAndAnythingElseAsZero)
 {
-    const double infinity = std::numeric_limits<double>::infinity();
+    const double infinity = std::numeric_limits<double>::infinity ();
 
     struct Case
     {
@@ -100,12 +100,12 @@ TEST (SettingsNumber, ReadsTheLeadingDecimalNumberAndAnythingElseAsZero)
           "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
           "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
           "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000001",
-          0.0 },
+            0.0 },
         { "1000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
           "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
           "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
           "000000000000000000000000",
-          infinity },
+            infinity },
         { "0.001e309", 1.0e306 },
         { "1e99999999999999999999", infinity },
     };
@@ -127,11 +127,11 @@ TEST (SettingsNumber, EveryFloatSurvivesTheTextRoundTrip)
         const auto pattern = bits (random);
         std::memcpy (&value, &pattern, sizeof (value));
 
-        if (! std::isfinite (value))
+        if (!std::isfinite (value))
             continue;
 
         const auto text = formatSettingsValue (double (value));
-        ASSERT_EQ (float (parseSettingsValue (text.c_str())), value) << text;
+        ASSERT_EQ (float (parseSettingsValue (text.c_str ())), value) << text;
     }
 }
 
@@ -147,7 +147,7 @@ TEST (SettingsNumber, MatchesTheFrameworkAttributeTextInTheFixedPointRange)
     auto frameworkText = [&element] (double value)
     {
         element.setAttribute ("v", value);
-        return element.getStringAttribute ("v").toStdString();
+        return element.getStringAttribute ("v").toStdString ();
     };
 
     for (int i = 0; i < 20000; ++i)
@@ -161,6 +161,6 @@ TEST (SettingsNumber, MatchesTheFrameworkAttributeTextInTheFixedPointRange)
     }
 
     for (const double value : { double (1.0e-6f), double (3.0e-6f), 1.0e-7, 2.0e6 })
-        EXPECT_EQ (float (parseSettingsValue (formatSettingsValue (value).c_str())),
-                   float (juce::String (frameworkText (value)).getDoubleValue()));
+        EXPECT_EQ (float (parseSettingsValue (formatSettingsValue (value).c_str ())),
+            float (juce::String (frameworkText (value)).getDoubleValue ()));
 }

@@ -13,16 +13,16 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    const juce::File directory (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
+    const juce::File directory (juce::File::getCurrentWorkingDirectory ().getChildFile (argv[1]));
 
-    if (! directory.createDirectory())
+    if (!directory.createDirectory ())
         return 1;
 
     auto write = [&directory] (const VelmoranAudioProcessor& processor, const juce::String& name)
     {
         juce::MemoryBlock blob;
-        quarbell::writeSettingsBlob (processor.getParameters(), blob);
-        return directory.getChildFile (name).replaceWithData (blob.getData(), blob.getSize());
+        quarbell::writeSettingsBlob (processor.getParameters (), blob);
+        return directory.getChildFile (name).replaceWithData (blob.getData (), blob.getSize ());
     };
 
     VelmoranAudioProcessor processor;
@@ -30,7 +30,7 @@ int main (int argc, char** argv)
 
     for (int k = 0; k < quarbell::numFactoryPresets; ++k)
     {
-        quarbell::applyFactoryPreset (processor.getParameters(), k);
+        quarbell::applyFactoryPreset (processor.getParameters (), k);
         ok = write (processor, "preset-" + juce::String (k + 1).paddedLeft ('0', 2) + ".blob") && ok;
     }
 

@@ -37,7 +37,9 @@ constexpr float asValue (bool on) noexcept
 
 Organ::Organ ()
 {
-    prepare (48000.0, maxPieceSize);
+    // Until the host's prepare, every stage is set up for the highest table
+    // rate, as the generator is after construction.
+    prepare (192000.0, maxPieceSize);
     playable = false;
 }
 

@@ -1,14 +1,11 @@
 #include "ToneGenerator.h"
 
+#include "simd/Simd.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define QUARBELL_GENERATOR_SSE2 1
-#endif
 
 namespace quarbell
 {
@@ -178,15 +175,17 @@ namespace
 void addTerms (double* acc, const double* coefficient, const double* const* source, int terms, int n) noexcept
 {
     int i = 0;
-#if QUARBELL_GENERATOR_SSE2
+#if QUARBELL_SIMD_SSE2 || QUARBELL_SIMD_NEON
+    using simd::Double2;
+
     for (; i + 2 <= n; i += 2)
     {
-        __m128d a = _mm_load_pd (acc + i);
+        Double2 a = Double2::load (acc + i);
 
         for (int t = 0; t < terms; ++t)
-            a = _mm_add_pd (a, _mm_mul_pd (_mm_set1_pd (coefficient[t]), _mm_load_pd (source[t] + i)));
+            a = a + Double2::set1 (coefficient[t]) * Double2::load (source[t] + i);
 
-        _mm_store_pd (acc + i, a);
+        a.store (acc + i);
     }
 #endif
     for (; i < n; ++i)

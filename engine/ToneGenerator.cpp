@@ -14,6 +14,21 @@ namespace
 {
 // A percussion envelope at or below this has finished its decay.
 constexpr double percussionThreshold = 0.1;
+
+// Wheel w starts its loop w times this many samples in, so the wheels do not
+// all start in phase.
+constexpr int wheelStaggerSamples = 5;
+
+constexpr int semitonesPerOctave = 12;
+
+// Wheels past the top (91 and up) fold back into the top octave, 79 ... 90.
+constexpr int topOctaveFirstWheel = 79;
+
+// The key whose 16' drawbar sounds wheel 0.
+constexpr int lowestWheelNote = 36;
+
+constexpr int upperManual = 1;
+constexpr float silentDrawbar = 8.0f;
 constexpr double outputScale = 0.08;
 } // namespace
 
@@ -71,16 +86,16 @@ void ToneGenerator::reset () noexcept
     }
 
     for (int w = 0; w < numTonewheels; ++w)
-        wheelPos[w] = twStart[w] + (5 * w < twLength[w] ? 5 * w : 0);
+        wheelPos[w] = twStart[w] + (wheelStaggerSamples * w < twLength[w] ? wheelStaggerSamples * w : 0);
 }
 
 int ToneGenerator::foldWheel (int wheel) noexcept
 {
     if (wheel < 0)
-        return ((wheel % 12) + 12) % 12;
+        return ((wheel % semitonesPerOctave) + semitonesPerOctave) % semitonesPerOctave;
 
-    if (wheel > 90)
-        return 79 + (wheel - 91) % 12;
+    if (wheel >= numTonewheels)
+        return topOctaveFirstWheel + (wheel - numTonewheels) % semitonesPerOctave;
 
     return wheel;
 }
@@ -101,7 +116,7 @@ bool ToneGenerator::noteOn (int note, int manual, int wheelNote, float keyClickL
     if (key == nullptr)
         return false;
 
-    if (manual == 1)
+    if (manual == upperManual)
     {
         if (noUpperKeyHeld && percEnvelope <= percussionThreshold)
             percEnvelope = percVolOn ? percLevelVolOn : percLevelVolOff;
@@ -118,7 +133,7 @@ bool ToneGenerator::noteOn (int note, int manual, int wheelNote, float keyClickL
 
     for (int k = 0; k < numDrawbars; ++k)
     {
-        key->wheel[k] = static_cast<int8_t> (foldWheel (wheelNote - 36 + drawbarWheelOffset[k]));
+        key->wheel[k] = static_cast<int8_t> (foldWheel (wheelNote - lowestWheelNote + drawbarWheelOffset[k]));
         const float contactMs = static_cast<float> (contactOrder[k]) * contactSpacingMs;
         key->contactDelay[k] = static_cast<int32_t> (contactMs * sampleRate * 0.001);
     }
@@ -140,7 +155,7 @@ void ToneGenerator::noteOff (int note)
 
 float ToneGenerator::drawbarGain (float drawbarValue) noexcept
 {
-    if (drawbarValue == 8.0f)
+    if (drawbarValue == silentDrawbar)
         return 0.0f;
 
     // -3 dB per drawbar step
@@ -243,7 +258,7 @@ void ToneGenerator::renderChunk (float* upper, float* lower, int n, const Genera
         if (!key.active)
             continue;
 
-        const bool isUpper = key.manual == 1;
+        const bool isUpper = key.manual == upperManual;
         const float* gains = isUpper ? s.upperGain : s.lowerGain;
 
         for (int k = 0; k < numDrawbars; ++k)
@@ -327,7 +342,7 @@ void ToneGenerator::renderChunk (float* upper, float* lower, int n, const Genera
         if (!key.active)
             continue;
 
-        const bool isUpper = key.manual == 1;
+        const bool isUpper = key.manual == upperManual;
         const double manualScale = isUpper ? upperScale : lowerScale;
         const float* gains = isUpper ? s.upperGain : s.lowerGain;
         double* out = sum[isUpper ? 0 : 1];

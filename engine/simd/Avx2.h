@@ -28,7 +28,6 @@ struct Float8
     static Float8 loadUnaligned (const float* p) noexcept { return { _mm256_loadu_ps (p) }; }
     void store (float* p) const noexcept { _mm256_store_ps (p, v); }
 
-
     static Float8 zeroIfAbsBelow (Float8 x, Float8 limit) noexcept
     {
         return { _mm256_andnot_ps (_mm256_cmp_ps (abs (x.v), limit.v, _CMP_LT_OQ), x.v) };

@@ -10,7 +10,7 @@
 #include <tables/DriveCurves.h>
 #include <tables/FilterSets.h>
 #include <tables/Tonewheels.h>
-#include <tests/common/ParameterRoundTrip.h>
+#include <ParameterValues.h>
 
 #include <benchmark/benchmark.h>
 
@@ -188,7 +188,7 @@ struct Organ
     }
 
     std::unique_ptr<quarbell::Organ> organ;
-    quarbell::test::ParameterRoundTrip parameters;
+    quarbell::ParameterValues parameters;
     quarbell::OrganSettings settings = parameters.organSettings ();
     std::vector<float> left, right;
 };

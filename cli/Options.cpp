@@ -400,6 +400,23 @@ ParameterSetting parseParameterSetting (const juce::String& text)
         return { id, *on ? 1.0f : 0.0f };
     }
 
+    if (info->kind == ParameterKind::choice)
+    {
+        // A label (any case) or its index.
+        const auto labels = choiceLabels (static_cast<ParameterId> (parameterIndex (info->id)));
+        juce::StringArray names;
+
+        for (int k = 0; k < labels.count; ++k)
+        {
+            names.add (labels.labels[k]);
+
+            if (valueText.trim ().equalsIgnoreCase (labels.labels[k]) || valueText.trim () == juce::String (k))
+                return { id, (float) k };
+        }
+
+        throw invalid (names.joinIntoString ("/").toLowerCase ());
+    }
+
     const auto value = parseNumber (valueText);
 
     if (!value)
@@ -699,11 +716,22 @@ juce::String parameterTableText ()
     {
         const auto& info = parameterTable[i];
         const bool toggle = info.kind == ParameterKind::toggle;
-        const auto range = toggle ? juce::String ("off/on")
-                                  : number (info.minimum) + " to " + number (info.maximum)
+        const auto labels = choiceLabels (static_cast<ParameterId> (i));
+        juce::StringArray names;
+
+        for (int k = 0; k < labels.count; ++k)
+            names.add (juce::String (labels.labels[k]).toLowerCase ());
+
+        auto range = toggle ? juce::String ("off/on")
+                            : number (info.minimum) + " to " + number (info.maximum)
                 + (info.kind == ParameterKind::integer ? " (whole)" : "");
-        const auto value
-            = toggle ? juce::String (info.defaultValue >= 0.5f ? "on" : "off") : number (info.defaultValue);
+        auto value = toggle ? juce::String (info.defaultValue >= 0.5f ? "on" : "off") : number (info.defaultValue);
+
+        if (labels.count > 0)
+        {
+            range = names.joinIntoString ("/");
+            value = names[(int) info.defaultValue];
+        }
 
         rows.push_back ({ { juce::String (i), info.id, juce::String ("\"") + info.name + "\"", range, value } });
     }

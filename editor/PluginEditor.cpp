@@ -106,8 +106,14 @@ VelmoranAudioProcessorEditor::VelmoranAudioProcessorEditor (VelmoranAudioProcess
     , audioProcessor (p)
     , presetBox (juce::String ())
 {
-    for (auto* parameter : audioProcessor.getParameters ())
+    // The window shows the organ's original controls at their fixed places;
+    // controls of later parameters are placed by their own code.
+    const auto& parameters = audioProcessor.getParameters ();
+
+    for (int index = 0; index < quarbell::numOriginalParameters; ++index)
     {
+        auto* parameter = parameters[index];
+
         if (auto* f = dynamic_cast<juce::AudioParameterFloat*> (parameter))
             addFloatSlider (*f);
         else if (auto* b = dynamic_cast<juce::AudioParameterBool*> (parameter))

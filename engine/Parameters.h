@@ -10,7 +10,8 @@ enum class ParameterKind
 {
     continuous,
     toggle,
-    integer
+    integer,
+    choice // an index into the parameter's labels (choiceLabels)
 };
 
 struct ParameterInfo
@@ -25,7 +26,9 @@ struct ParameterInfo
 
 // The host-visible parameters in host index order, which is also the order of
 // the editor's controls and of the attributes in the saved state. One list
-// gives both the index enum and the table, so they cannot disagree.
+// gives both the index enum and the table, so they cannot disagree. The first
+// 37 are the organ's original set and never move; later ones are appended,
+// each with a default that leaves the sound as it was.
 // X (id, name, kind, minimum, maximum, default)
 #define QUARBELL_PARAMETERS(X)                                                                                         \
     X (drawbar0, "0", continuous, 0.0f, 8.0f, 0.0f)                                                                    \
@@ -64,7 +67,15 @@ struct ParameterInfo
     X (roomSize, "Reverb Size", continuous, 10.0f, 100.0f, 25.0f)                                                      \
     X (reverbMix, "Reverb Mix", continuous, 0.0f, 1.0f, 0.21f)                                                         \
     X (leakageLevel, "Leakage", continuous, 0.0f, 1.0f, 0.2f)                                                          \
-    X (reverbAttenuation, "Reverb Attenuation", continuous, 0.2f, 0.95f, 0.7f)
+    X (reverbAttenuation, "Reverb Attenuation", continuous, 0.2f, 0.95f, 0.7f)                                         \
+    X (expression, "Expression", continuous, 0.0f, 1.0f, 1.0f)                                                         \
+    X (volume, "Volume", continuous, -60.0f, 6.0f, 0.0f)                                                               \
+    X (pedaldrawbar0, "Pedal 16'", continuous, 0.0f, 8.0f, 8.0f)                                                       \
+    X (pedaldrawbar1, "Pedal 8'", continuous, 0.0f, 8.0f, 8.0f)                                                        \
+    X (rotaryModel, "Cabinet", choice, 0.0f, 1.0f, 0.0f)                                                               \
+    X (rotaryStop, "Stop", toggle, 0.0f, 1.0f, 0.0f)                                                                   \
+    X (micAngle, "Mic Angle", continuous, 0.0f, 180.0f, 120.0f)                                                        \
+    X (sustainPedal, "Sustain Pedal", choice, 0.0f, 2.0f, 0.0f)
 
 enum class ParameterId : int
 {
@@ -82,6 +93,33 @@ constexpr std::array<ParameterInfo, static_cast<std::size_t> (ParameterId::count
 } };
 
 constexpr int numParameters = static_cast<int> (parameterTable.size ());
+
+// The original parameters: factory presets and the original saved states
+// carry exactly these.
+constexpr int numOriginalParameters = 37;
+
+// The labels of a choice parameter, by index; empty for other parameters.
+struct ChoiceLabels
+{
+    const char* const* labels = nullptr;
+    int count = 0;
+};
+
+inline constexpr const char* cabinetLabels[] { "Classic", "Studio" };
+inline constexpr const char* sustainPedalLabels[] { "Toggle", "Momentary", "Off" };
+
+constexpr ChoiceLabels choiceLabels (ParameterId id) noexcept
+{
+    switch (id)
+    {
+        case ParameterId::rotaryModel:
+            return { cabinetLabels, 2 };
+        case ParameterId::sustainPedal:
+            return { sustainPedalLabels, 3 };
+        default:
+            return {};
+    }
+}
 
 constexpr int indexOf (ParameterId id) noexcept
 {

@@ -12,6 +12,17 @@ std::unique_ptr<juce::RangedAudioParameter> createParameter (const ParameterInfo
         case ParameterKind::toggle:
             return std::make_unique<juce::AudioParameterBool> (id, info.name, info.defaultValue >= 0.5f);
 
+        case ParameterKind::choice:
+        {
+            const auto labels = choiceLabels (static_cast<ParameterId> (parameterIndex (info.id)));
+            juce::StringArray names;
+
+            for (int k = 0; k < labels.count; ++k)
+                names.add (labels.labels[k]);
+
+            return std::make_unique<juce::AudioParameterChoice> (id, info.name, names, (int) info.defaultValue);
+        }
+
         case ParameterKind::integer:
             return std::make_unique<juce::AudioParameterInt> (
                 id, info.name, (int) info.minimum, (int) info.maximum, (int) info.defaultValue);
@@ -31,6 +42,9 @@ float plainValue (const juce::RangedAudioParameter& parameter) noexcept
 
     if (auto* integer = dynamic_cast<const juce::AudioParameterInt*> (&parameter))
         return (float) integer->get ();
+
+    if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&parameter))
+        return (float) choice->getIndex ();
 
     if (auto* real = dynamic_cast<const juce::AudioParameterFloat*> (&parameter))
         return real->get ();

@@ -9,8 +9,9 @@
 namespace quarbell
 {
 
-// The framework parameter of a table entry: a bool, an int or a float with
-// an explicit range (the short float constructor would add a 0.01 step).
+// The framework parameter of a table entry: a bool, an int, a choice or a
+// float with an explicit range (the short float constructor would add a 0.01
+// step).
 std::unique_ptr<juce::RangedAudioParameter> createParameter (const ParameterInfo& info);
 
 // A parameter's current value in its own range, as the organ reads it: a

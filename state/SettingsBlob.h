@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ParameterValues.h>
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -21,6 +23,24 @@ public:
     virtual float normalisedValue (int index) const = 0;
     // Silent: the state restore and the presets tell no one.
     virtual void setNormalisedValue (int index, float value) = 0;
+};
+
+// The settings' view of a plain parameter store.
+class ParameterValuesSettings : public SettingsParameters
+{
+public:
+    explicit ParameterValuesSettings (ParameterValues& store)
+        : values (store)
+    {
+    }
+
+    int count () const override { return numParameters; }
+    juce::String idAt (int index) const override { return parameterTable[(std::size_t) index].id; }
+    float normalisedValue (int index) const override { return values.normalisedValue (index); }
+    void setNormalisedValue (int index, float value) override { values.setNormalisedValue (index, value); }
+
+private:
+    ParameterValues& values;
 };
 
 constexpr const char* settingsTag = "QUARBELLSETTINGS";
@@ -63,5 +83,23 @@ bool applyFactoryPreset (SettingsParameters& parameters, int index);
 
 // Decodes UTF-8 up to the first zero byte; malformed sequences become U+FFFD.
 std::string sanitiseUtf8 (const char* data, std::size_t size);
+
+// The same for a plain parameter store.
+inline void writeSettingsBlob (ParameterValues& values, juce::MemoryBlock& destination)
+{
+    writeSettingsBlob (ParameterValuesSettings (values), destination);
+}
+
+inline bool restoreSettingsBlob (ParameterValues& values, const void* data, int sizeInBytes)
+{
+    ParameterValuesSettings view (values);
+    return restoreSettingsBlob (view, data, sizeInBytes);
+}
+
+inline bool applyFactoryPreset (ParameterValues& values, int index)
+{
+    ParameterValuesSettings view (values);
+    return applyFactoryPreset (view, index);
+}
 
 } // namespace quarbell

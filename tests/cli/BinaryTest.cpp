@@ -2,6 +2,8 @@
 
 #include "TestSupport.h"
 
+#include <Parameters.h>
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -198,8 +200,8 @@ TEST (Binary, ListsPresetsAndParameters)
     auto lines = juce::StringArray::fromLines (params.out);
     lines.removeEmptyStrings ();
 
-    // A header, 37 rows and a note on drawbars; the ID column lines up.
-    ASSERT_EQ (lines.size (), 39) << params.out;
+    // A header, a row per parameter and a note on drawbars; the ID column lines up.
+    ASSERT_EQ (lines.size (), quarbell::numParameters + 2) << params.out;
     const int idColumn = lines[0].indexOf ("ID");
     const std::pair<int, const char*> rows[] { { 1, " 0  drawbar0 " }, { 24, "23  FastLeslie " }, { 33, "32  vcMode " },
         { 37, "36  reverbAttenuation " } };
@@ -216,6 +218,10 @@ TEST (Binary, ListsPresetsAndParameters)
     EXPECT_TRUE (lines[37].contains ("0.2 to 0.95")) << lines[37];
     EXPECT_TRUE (lines[37].trimEnd ().endsWith ("0.7")) << lines[37];
     EXPECT_TRUE (lines[22].contains ("off/on") && lines[22].trimEnd ().endsWith ("on")) << lines[22];
+    // A choice lists its labels and shows its default by name.
+    const int cabinet = quarbell::parameterIndex ("rotaryModel") + 1;
+    EXPECT_TRUE (lines[cabinet].contains ("classic/studio") && lines[cabinet].trimEnd ().endsWith ("classic"))
+        << lines[cabinet];
 }
 
 TEST (Binary, PrintsTheFilterSets)

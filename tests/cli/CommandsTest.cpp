@@ -2,6 +2,7 @@
 #include "Report.h"
 
 #include <ParameterValues.h>
+#include <SettingsBlob.h>
 #include <tables/FilterSets.h>
 
 #include <gtest/gtest.h>

@@ -43,6 +43,9 @@ TEST (Options, AcceptsValidRenderCommands)
             { { "percVol", 0.0f }, { "splitkeyboard", 1.0f }, { "vcUpOnOff", 0.0f } } },
         { "render in.mid -o out.wav --set vcMode=5.0 --set drawbar0=8", 48000, 512, 2.5,
             { { "vcMode", 5.0f }, { "drawbar0", 8.0f } } },
+        // A choice by its label in any case, or by its index.
+        { "render in.mid -o out.wav --set rotaryModel=Studio --set sustainPedal=2", 48000, 512, 2.5,
+            { { "rotaryModel", 1.0f }, { "sustainPedal", 2.0f } } },
     };
 
     const auto cwd = juce::File::getCurrentWorkingDirectory ();
@@ -124,7 +127,8 @@ TEST (Options, RejectsBadArguments)
         { "render in.mid -o out.wav --set Drawbar3=3", "unknown parameter 'Drawbar3'; did you mean 'drawbar3'?" },
         { "render in.mid -o out.wav --set fastleslie=on", "did you mean 'FastLeslie'?" },
         { "render in.mid -o out.wav --set percusion=on", "did you mean 'percussion'?" },
-        { "render in.mid -o out.wav --set volume=3", "unknown parameter 'volume' ('quarbell params'" },
+        { "render in.mid -o out.wav --set tempo=3", "unknown parameter 'tempo' ('quarbell params'" },
+        { "render in.mid -o out.wav --set rotaryModel=big", "rotaryModel needs classic/studio, got 'big'" },
         { "render in.mid -o out.wav --set drawbar3=", "drawbar3 needs a number" },
         { "render in.mid -o out.wav --set drawbar3=loud", "drawbar3 needs a number" },
         { "render in.mid -o out.wav --set drawbar3=4.5x", "drawbar3 needs a number" },

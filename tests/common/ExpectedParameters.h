@@ -3,12 +3,13 @@
 namespace quarbell::test
 {
 
-// The 37 parameters as hosts and saved states know them, in host index order.
+// The parameters as hosts and saved states know them, in host index order:
+// the organ's original 37, then the ones added after them.
 struct ExpectedParameter
 {
     const char* id;
     const char* name;
-    char kind; // f float, b bool, i int
+    char kind; // f float, b bool, i int, c choice
     float minimum, maximum, defaultValue;
 };
 
@@ -50,5 +51,16 @@ inline const ExpectedParameter expectedParameters[] {
     { "reverbMix", "Reverb Mix", 'f', 0, 1, 0.21f },
     { "leakageLevel", "Leakage", 'f', 0, 1, 0.2f },
     { "reverbAttenuation", "Reverb Attenuation", 'f', 0.2f, 0.95f, 0.7f },
+    // Added: each default leaves the sound as the original 37 make it.
+    { "expression", "Expression", 'f', 0, 1, 1 },
+    { "volume", "Volume", 'f', -60, 6, 0 },
+    { "pedaldrawbar0", "Pedal 16'", 'f', 0, 8, 8 },
+    { "pedaldrawbar1", "Pedal 8'", 'f', 0, 8, 8 },
+    { "rotaryModel", "Cabinet", 'c', 0, 1, 0 },
+    { "rotaryStop", "Stop", 'b', 0, 1, 0 },
+    { "micAngle", "Mic Angle", 'f', 0, 180, 120 },
+    { "sustainPedal", "Sustain Pedal", 'c', 0, 2, 0 },
 };
+
+inline constexpr int originalParameterCount = 37;
 } // namespace quarbell::test

@@ -358,14 +358,25 @@ TEST_F (EditorWindowTest, ChoosingAPresetSetsEveryParameterButTheSplitSilently)
         const auto preset = presetValues (k);
         ASSERT_EQ (preset.size (), 37u);
 
-        // Start every parameter away from the preset's value.
+        // Start every parameter away from the preset's value; the ones added
+        // after the original 37 at 0.75, which a preset must leave alone.
         for (auto* p : processor.getParameters ())
         {
             const auto id = dynamic_cast<juce::AudioProcessorParameterWithID*> (p)->getParameterID ();
-            p->setValue (preset.at (id) >= 0.5f ? 0.0f : 1.0f);
+            p->setValue (preset.count (id) == 0 ? 0.75f : (preset.at (id) >= 0.5f ? 0.0f : 1.0f));
         }
 
         const float splitBefore = parameter ("splitkeyboard").getValue ();
+        std::map<juce::String, float> addedBefore;
+
+        for (auto* p : processor.getParameters ())
+        {
+            const auto id = dynamic_cast<juce::AudioProcessorParameterWithID*> (p)->getParameterID ();
+
+            if (preset.count (id) == 0)
+                addedBefore[id] = p->getValue ();
+        }
+
         host.calls.clear ();
 
         box.setSelectedId (k + 2);
@@ -380,6 +391,8 @@ TEST_F (EditorWindowTest, ChoosingAPresetSetsEveryParameterButTheSplitSilently)
 
             if (id == "splitkeyboard")
                 EXPECT_EQ (p->getValue (), splitBefore);
+            else if (preset.count (id) == 0)
+                EXPECT_EQ (p->getValue (), addedBefore.at (id)) << id;
             else
                 EXPECT_NEAR (p->getValue (), preset.at (id), 1e-6) << id;
         }

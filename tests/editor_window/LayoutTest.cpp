@@ -109,7 +109,8 @@ TEST_F (EditorLayoutTest, WindowIsFixedAt925By510)
 
 TEST_F (EditorLayoutTest, HoldsOneVisibleControlOfEachKindPerParameter)
 {
-    ASSERT_EQ (std::size (expectedControls), (size_t) processor.getParameters ().size ());
+    // The original parameters each have a control at a fixed place.
+    ASSERT_EQ (std::size (expectedControls), (size_t) quarbell::numOriginalParameters);
 
     std::map<int, int> slidersByStyle;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <Organ.h>
-#include <tests/common/ParameterRoundTrip.h>
+#include <ParameterValues.h>
 
 #include <cstdint>
 #include <initializer_list>
@@ -48,7 +48,7 @@ struct OrganHarness : private quarbell::OrganListener
     // On the heap: the organ's delay lines are too large for several on a stack.
     std::unique_ptr<quarbell::Organ> owned = std::make_unique<quarbell::Organ> ();
     quarbell::Organ& core = *owned;
-    quarbell::test::ParameterRoundTrip parameters;
+    quarbell::ParameterValues parameters;
     // The last block's snapshot, with the organ's own changes in it.
     quarbell::OrganSettings settings;
     std::vector<std::vector<uint8_t>> pending;

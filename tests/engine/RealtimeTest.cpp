@@ -1,6 +1,6 @@
 #include "OrganHarness.h"
 
-#include <tests/common/AllocationCounter.h>
+#include <AllocationCounter.h>
 
 #include <algorithm>
 #include <gtest/gtest.h>

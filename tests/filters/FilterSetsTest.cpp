@@ -1,5 +1,5 @@
 #include <tables/FilterSets.h>
-#include <tests/common/FilterResponse.h>
+#include <FilterResponse.h>
 
 #include <algorithm>
 #include <cmath>

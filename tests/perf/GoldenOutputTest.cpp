@@ -11,8 +11,8 @@
 #include <Sos.h>
 #include <VibratoChorus.h>
 #include <tables/FilterSets.h>
-#include <tests/common/BlockPattern.h>
-#include <tests/common/ParameterRoundTrip.h>
+#include <BlockPattern.h>
+#include <ParameterValues.h>
 
 #include <gtest/gtest.h>
 
@@ -269,7 +269,7 @@ struct ChainRun : quarbell::OrganListener
     void organChangedParameter (quarbell::ParameterId id, float value) override { parameters.set (id, value); }
 
     std::unique_ptr<quarbell::Organ> organ;
-    quarbell::test::ParameterRoundTrip parameters;
+    quarbell::ParameterValues parameters;
 };
 
 std::vector<uint8_t> noteOn (int channel, int note, int velocity)

@@ -1,5 +1,5 @@
 #include <PluginProcessor.h>
-#include <tests/common/ExpectedParameters.h>
+#include <ExpectedParameters.h>
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@ TEST (Parameters, TableMatchesOrderIdsNamesKindsRangesAndDefaults)
 {
     VelmoranAudioProcessor processor;
     const auto& params = processor.getParameters ();
-    ASSERT_EQ (params.size (), 37);
+    ASSERT_EQ (params.size (), (int) std::size (expectedParameters));
 
     for (int i = 0; i < params.size (); ++i)
     {
@@ -35,6 +35,9 @@ TEST (Parameters, TableMatchesOrderIdsNamesKindsRangesAndDefaults)
                 break;
             case 'i':
                 ASSERT_NE (dynamic_cast<juce::AudioParameterInt*> (ranged), nullptr);
+                break;
+            case 'c':
+                ASSERT_NE (dynamic_cast<juce::AudioParameterChoice*> (ranged), nullptr);
                 break;
         }
 
@@ -114,7 +117,7 @@ TEST (Parameters, StateRoundTripThroughTheProcessor)
     source.getStateInformation (blob);
     target.setStateInformation (blob.getData (), (int) blob.getSize ());
 
-    for (int i = 0; i < 37; ++i)
+    for (int i = 0; i < quarbell::numParameters; ++i)
         EXPECT_EQ (target.parameter (i).getValue (), source.parameter (i).getValue ()) << i;
 
     // A refused blob changes nothing.

@@ -1,6 +1,6 @@
 #include "ProcessorHarness.h"
 
-#include <tests/common/AllocationCounter.h>
+#include <AllocationCounter.h>
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include <Reverb.h>
-#include <tests/common/Signals.h>
+#include <Signals.h>
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include <RotarySpeaker.h>
-#include <tests/common/Signals.h>
+#include <Signals.h>
 
 #include <gtest/gtest.h>
 

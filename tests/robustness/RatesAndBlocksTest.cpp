@@ -3,7 +3,7 @@
 
 #include <tables/FilterSets.h>
 #include <tables/Tonewheels.h>
-#include <tests/common/FilterResponse.h>
+#include <FilterResponse.h>
 
 #include <cmath>
 #include <complex>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <tests/common/MeasureFrequency.h>
+#include <MeasureFrequency.h>
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

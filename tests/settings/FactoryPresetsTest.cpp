@@ -124,6 +124,8 @@ TEST (FactoryPresets, EachTextHoldsTheTablesValuesForAll37ParametersInOrder)
     }
 }
 
+// A preset sets the original parameters but the split switch, and leaves
+// the ones added later alone.
 TEST_F (SettingsTest, EveryFactoryPresetSetsAllButTheSplitSwitch)
 {
     for (int k = 0; k < quarbell::numFactoryPresets; ++k)
@@ -142,12 +144,13 @@ TEST_F (SettingsTest, EveryFactoryPresetSetsAllButTheSplitSwitch)
         {
             const char* id = quarbell::parameterTable[std::size_t (i)].id;
             auto* target = reference.getParameters ()[i];
-            setNormalised (*target, std::string (id) == "splitkeyboard" ? 0.75f : expected.at (id));
+            const bool keeps = std::string (id) == "splitkeyboard" || i >= quarbell::numOriginalParameters;
+            setNormalised (*target, keeps ? 0.75f : expected.at (id));
 
             // Exactly what the parameter's own setter makes of the table value.
             EXPECT_EQ (parameters ()[i]->getValue (), target->getValue ()) << id;
 
-            if (std::string (id) != "splitkeyboard")
+            if (!keeps)
             {
                 EXPECT_NEAR (parameters ()[i]->getValue (), expected.at (id), 1.0e-6f) << id;
             }

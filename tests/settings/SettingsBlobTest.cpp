@@ -7,7 +7,10 @@ namespace
 {
 // The defaults' normalised values: drawbars 0/8 and 8/8, 0.4 -> 0.4f,
 // key click 1 of 0..5 -> 0.2f, vcMode 1 of 0..5 -> 0.2f, room 25 of 10..100
-// -> 15/90, reverb mix 0.21f, leakage 0.2f, attenuation 0.7 of 0.2..0.95.
+// -> 15/90, reverb mix 0.21f, leakage 0.2f, attenuation 0.7 of 0.2..0.95;
+// then the added parameters after the original 37: expression 1, volume 0 dB
+// of -60..6 -> 60/66, pedal drawbars 8/8, Classic cabinet, brake off, mic
+// angle 120 of 0..180, sustain pedal toggling.
 const std::string defaultText
     = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <QUARBELLSETTINGS"
       " drawbar0=\"0.0\" drawbar1=\"0.0\" drawbar2=\"0.0\" drawbar3=\"1.0\" drawbar4=\"1.0\" drawbar5=\"1.0\""
@@ -19,7 +22,9 @@ const std::string defaultText
       " percSpeed=\"0.0\" percFreq=\"0.0\" splitkeyboard=\"0.0\" splitlearn=\"0.0\" vcUpOnOff=\"0.0\""
       " vcDownOnOff=\"0.0\" vcMode=\"0.2000000029802322\" roomSize=\"0.1666666716337204\""
       " reverbMix=\"0.2099999934434891\" leakageLevel=\"0.2000000029802322\""
-      " reverbAttenuation=\"0.6666666865348816\"/>";
+      " reverbAttenuation=\"0.6666666865348816\""
+      " expression=\"1.0\" volume=\"0.9090909361839294\" pedaldrawbar0=\"1.0\" pedaldrawbar1=\"1.0\""
+      " rotaryModel=\"0.0\" rotaryStop=\"0.0\" micAngle=\"0.6666666865348816\" sustainPedal=\"0.0\"/>";
 
 std::uint32_t word (const std::vector<char>& blob, std::size_t offset)
 {

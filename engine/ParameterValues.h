@@ -1,8 +1,6 @@
 #pragma once
 
-#include "SettingsBlob.h"
-
-#include <Parameters.h>
+#include "Parameters.h"
 
 #include <array>
 
@@ -10,18 +8,17 @@ namespace quarbell
 {
 
 // The parameters without a plug-in around them: each value kept as the
-// plug-in's parameter objects keep it, so that normalised values, saved
+// plug-in's parameter objects keep it (a value set in its own range goes
+// through the normalised value and back), so that normalised values, saved
 // settings and what the organ hears match the plug-in's to the bit. Used by
-// the renderer.
-class ParameterValues : public SettingsParameters
+// the renderer and the tests.
+class ParameterValues
 {
 public:
     ParameterValues ();
 
-    int count () const override { return numParameters; }
-    juce::String idAt (int index) const override { return parameterTable[(std::size_t) index].id; }
-    float normalisedValue (int index) const override;
-    void setNormalisedValue (int index, float value) override;
+    float normalisedValue (int index) const;
+    void setNormalisedValue (int index, float value);
 
     // Sets a value given in the parameter's own range, as a host or editor
     // would through the normalised setter.
@@ -29,6 +26,9 @@ public:
 
     // A value in its own range, as the organ reads it (a switch 0 or 1).
     float plainValue (int index) const;
+
+    void set (ParameterId id, float valueInOwnRange) { setPlainValue (indexOf (id), valueInOwnRange); }
+    float get (ParameterId id) const { return plainValue (indexOf (id)); }
 
     // Every value as the organ reads it.
     OrganSettings organSettings () const;

@@ -34,6 +34,8 @@ float storedFromNormalised (const ParameterInfo& info, float normalised) noexcep
         case ParameterKind::toggle:
             return normalised;
 
+        // A choice's range starts at 0, where its mapping is the integer one.
+        case ParameterKind::choice:
         case ParameterKind::integer:
         {
             const float mapped = limit (info.minimum, info.maximum, p * (info.maximum - info.minimum) + info.minimum);
@@ -58,6 +60,7 @@ float normalisedFromPlain (const ParameterInfo& info, float v) noexcept
             return limit (0.0f, 1.0f, snapped);
         }
 
+        case ParameterKind::choice:
         case ParameterKind::integer:
         {
             const float snapped = roundedToInt (limit (info.minimum, info.maximum, v));
@@ -106,6 +109,7 @@ float ParameterValues::plainValue (int index) const
     {
         case ParameterKind::toggle:
             return v >= 0.5f ? 1.0f : 0.0f;
+        case ParameterKind::choice:
         case ParameterKind::integer:
             return roundedToInt (v);
         case ParameterKind::continuous:

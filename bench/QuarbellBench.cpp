@@ -2,6 +2,7 @@
 // of CPU (the x_realtime counter). Run pinned to one core (scripts/bench).
 
 #include <Organ.h>
+#include <ParameterValues.h>
 #include <PreampDrive.h>
 #include <Reverb.h>
 #include <RotarySpeaker.h>
@@ -10,7 +11,6 @@
 #include <tables/DriveCurves.h>
 #include <tables/FilterSets.h>
 #include <tables/Tonewheels.h>
-#include <ParameterValues.h>
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
-#include <tables/FilterSets.h>
 #include <FilterResponse.h>
+#include <tables/FilterSets.h>
 
 #include <algorithm>
 #include <cmath>

@@ -4,15 +4,15 @@
 
 #include "PerfTestSupport.h"
 
+#include <BlockPattern.h>
 #include <Organ.h>
+#include <ParameterValues.h>
 #include <PreampDrive.h>
 #include <Reverb.h>
 #include <RotarySpeaker.h>
 #include <Sos.h>
 #include <VibratoChorus.h>
 #include <tables/FilterSets.h>
-#include <BlockPattern.h>
-#include <ParameterValues.h>
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include <PluginProcessor.h>
 #include <ExpectedParameters.h>
+#include <PluginProcessor.h>
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "ProcessorHarness.h"
 #include "RobustnessSupport.h"
 
+#include <FilterResponse.h>
 #include <tables/FilterSets.h>
 #include <tables/Tonewheels.h>
-#include <FilterResponse.h>
 
 #include <cmath>
 #include <complex>

@@ -1,0 +1,287 @@
+#include "StudioRotary.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+
+namespace quarbell
+{
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+constexpr double speedOfSound = 343.0; // m/s
+
+// Below this a coasting rotor has stopped (7 degrees a second).
+constexpr double restHz = 0.02;
+
+// The horn mouth turns 15 cm from the axis, the drum's opening about 19 cm:
+// the path to a microphone shortens and lengthens by that much each turn.
+constexpr double hornRadius = 0.15;
+constexpr double drumRadius = 0.19;
+
+// Delays of the direct paths and of the reflections off the wall behind the
+// rotor (the extra way to the wall and back), with the rotor side-on.
+constexpr double hornDirectSeconds = 0.0007;
+constexpr double hornReflectionSeconds = 0.0024;
+constexpr double drumDirectSeconds = 0.0008;
+constexpr double drumReflectionSeconds = 0.0030;
+
+// The horn beams: gain hornFloor + hornBeam * u^2 with u = (1 + cos a) / 2
+// and a the angle between the mouth and the microphone, -14 dB turned away.
+// Turned away it also loses its treble (a one-pole low-pass at 2.5 kHz).
+constexpr float hornFloor = 0.2f;
+constexpr float hornBeam = 0.8f;
+constexpr double hornAwayCutoffHz = 2500.0;
+constexpr float hornReflection = 0.3f;
+
+// The drum throws the bass out of one opening: a monopole with a strong
+// dipole part, gain drumMono + drumDipole * cos a.
+constexpr float drumMono = 1.0f;
+constexpr float drumDipole = 0.7f;
+constexpr float drumReflection = 0.25f;
+
+// Brings the output to the level of the Classic model on the same organ.
+constexpr float levelGain = 0.28f;
+
+// Crossover and voicing: the cabinet splits at 800 Hz (fourth-order
+// Linkwitz-Riley), the horn driver has its presence peak near 2 kHz and
+// falls away above 5.5 kHz, the drum's woofer below 40 Hz.
+constexpr double crossoverHz = 800.0;
+
+struct Biquad
+{
+    double b0, b1, b2, a1, a2;
+};
+
+double prewarp (double hz, double rate) noexcept
+{
+    return std::tan (pi * std::min (hz, 0.45 * rate) / rate);
+}
+
+Biquad lowPass (double hz, double q, double rate) noexcept
+{
+    const double k = prewarp (hz, rate);
+    const double norm = 1.0 / (1.0 + k / q + k * k);
+    const double b0 = k * k * norm;
+    return { b0, 2.0 * b0, b0, 2.0 * (k * k - 1.0) * norm, (1.0 - k / q + k * k) * norm };
+}
+
+Biquad highPass (double hz, double q, double rate) noexcept
+{
+    const double k = prewarp (hz, rate);
+    const double norm = 1.0 / (1.0 + k / q + k * k);
+    return { norm, -2.0 * norm, norm, 2.0 * (k * k - 1.0) * norm, (1.0 - k / q + k * k) * norm };
+}
+
+Biquad peak (double hz, double q, double gainDb, double rate) noexcept
+{
+    const double k = prewarp (hz, rate);
+    const double v = std::pow (10.0, std::abs (gainDb) / 20.0);
+    const double boost = gainDb >= 0.0 ? v : 1.0;
+    const double cut = gainDb >= 0.0 ? 1.0 : v;
+    const double norm = 1.0 / (1.0 + cut * k / q + k * k);
+    return { (1.0 + boost * k / q + k * k) * norm, 2.0 * (k * k - 1.0) * norm, (1.0 - boost * k / q + k * k) * norm,
+        2.0 * (k * k - 1.0) * norm, (1.0 - cut * k / q + k * k) * norm };
+}
+
+void store (const Biquad& b, float* section) noexcept
+{
+    section[0] = (float) b.b0;
+    section[1] = (float) b.b1;
+    section[2] = (float) b.b2;
+    section[3] = 1.0f;
+    section[4] = (float) b.a1;
+    section[5] = (float) b.a2;
+}
+
+inline float readRing (const float* ring, int32_t now, float delay, int32_t mask) noexcept
+{
+    const int32_t q = (int32_t) delay;
+    const float fraction = delay - (float) q;
+    const float x0 = ring[(now - q) & mask];
+    const float x1 = ring[(now - q - 1) & mask];
+    return x0 + (x1 - x0) * fraction;
+}
+
+// The one-pole state decays towards zero in silence; stop it there before it
+// turns denormal.
+inline float flushTiny (float v) noexcept
+{
+    return std::abs (v) < 1e-15f ? 0.0f : v;
+}
+} // namespace
+
+void StudioRotary::Motor::advance (double target, double radiansPerSample) noexcept
+{
+    const double way = target - speed;
+    speed += way * (way > 0.0 ? rise : fall);
+
+    if (target == 0.0 && speed < restHz)
+        speed = 0.0;
+
+    // Turn the direction by this sample's angle; the series is exact to
+    // double precision for the few milliradians a sample turns, and the
+    // length is pulled back to 1 so that rounding cannot build up.
+    const double step = speed * radiansPerSample;
+    const double step2 = step * step;
+    const double c = 1.0 - step2 * 0.5 + step2 * step2 * (1.0 / 24.0);
+    const double s = step * (1.0 - step2 * (1.0 / 6.0));
+    const double nextCos = cosAngle * c - sinAngle * s;
+    const double nextSin = sinAngle * c + cosAngle * s;
+    const double norm = 1.5 - 0.5 * (nextCos * nextCos + nextSin * nextSin);
+    cosAngle = nextCos * norm;
+    sinAngle = nextSin * norm;
+}
+
+StudioRotary::StudioRotary () noexcept
+{
+    prepare (48000.0, chunkSize);
+}
+
+void StudioRotary::prepare (double sampleRate, int /*maxBlockSize*/) noexcept
+{
+    rate = std::clamp (
+        std::isfinite (sampleRate) ? sampleRate : 48000.0, (double) minSampleRate, (double) maxSampleRate);
+    radiansPerRevolutionSample = 2.0 * pi / rate;
+
+    // The same run-up and run-down in seconds at every rate.
+    const auto perSample = [this] (double seconds) { return 1.0 - std::exp (-1.0 / (seconds * rate)); };
+    horn.rise = perSample (hornRiseSeconds);
+    horn.fall = perSample (hornFallSeconds);
+    drum.rise = perSample (drumRiseSeconds);
+    drum.fall = perSample (drumFallSeconds);
+
+    hornPath.directDelay = (float) (hornDirectSeconds * rate);
+    hornPath.reflectionDelay = (float) (hornReflectionSeconds * rate);
+    hornPath.swing = (float) (hornRadius / speedOfSound * rate);
+    hornPath.reflectionGain = hornReflection;
+    drumPath.directDelay = (float) (drumDirectSeconds * rate);
+    drumPath.reflectionDelay = (float) (drumReflectionSeconds * rate);
+    drumPath.swing = (float) (drumRadius / speedOfSound * rate);
+    drumPath.reflectionGain = drumReflection;
+
+    hornToneAway = (float) (1.0 - std::exp (-2.0 * pi * std::min (hornAwayCutoffHz, 0.45 * rate) / rate));
+    outputGain = levelGain;
+
+    const double butterworthQ = std::sqrt (0.5);
+    store (highPass (crossoverHz, butterworthQ, rate), hornCoefficients);
+    store (highPass (crossoverHz, butterworthQ, rate), hornCoefficients + 6);
+    store (peak (2000.0, 1.0, 4.0, rate), hornCoefficients + 12);
+    store (lowPass (5500.0, 0.9, rate), hornCoefficients + 18);
+    std::fill (std::begin (hornGains), std::end (hornGains), 1.0f);
+
+    store (lowPass (crossoverHz, butterworthQ, rate), drumCoefficients);
+    store (lowPass (crossoverHz, butterworthQ, rate), drumCoefficients + 6);
+    store (highPass (40.0, butterworthQ, rate), drumCoefficients + 12);
+    std::fill (std::begin (drumGains), std::end (drumGains), 1.0f);
+
+    reset ();
+}
+
+void StudioRotary::reset () noexcept
+{
+    hornFilter.bind ({ hornCoefficients, hornGains, 4 });
+    drumFilter.bind ({ drumCoefficients, drumGains, 3 });
+
+    horn.speed = hornSlowHz;
+    horn.cosAngle = 1.0;
+    horn.sinAngle = 0.0;
+    drum.speed = drumSlowHz;
+    drum.cosAngle = 1.0;
+    drum.sinAngle = 0.0;
+
+    std::fill (std::begin (hornRing), std::end (hornRing), 0.0f);
+    std::fill (std::begin (drumRing), std::end (drumRing), 0.0f);
+    writeIndex = 0;
+    hornToneLeft = hornToneRight = 0.0f;
+}
+
+void StudioRotary::process (
+    float* channel0, float* channel1, int numSamples, const StudioRotarySettings& settings) noexcept
+{
+    for (int done = 0; done < numSamples; done += chunkSize)
+        processChunk (channel0 + done, channel1 + done, std::min (chunkSize, numSamples - done), settings);
+}
+
+void StudioRotary::processChunk (float* channel0, float* channel1, int n, const StudioRotarySettings& settings) noexcept
+{
+    std::memcpy (hornWork, channel0, sizeof (float) * (size_t) n);
+    std::memcpy (drumWork, channel0, sizeof (float) * (size_t) n);
+    hornFilter.SosApply ({ hornWork, n, (int32_t) rate });
+    drumFilter.SosApply ({ drumWork, n, (int32_t) rate });
+
+    for (int i = 0; i < n; ++i)
+    {
+        hornRing[(writeIndex + i) & ringMask] = hornWork[i];
+        drumRing[(writeIndex + i) & ringMask] = drumWork[i];
+    }
+
+    const double hornTarget = settings.stop ? 0.0 : (settings.fast ? hornFastHz : hornSlowHz);
+    const double drumTarget = settings.stop ? 0.0 : (settings.fast ? drumFastHz : drumSlowHz);
+
+    // The microphones stand at +-half the angle from the front.
+    const double halfAngle = 0.5 * std::clamp ((double) settings.micAngleDegrees, 0.0, 180.0) * pi / 180.0;
+    const float micCos = (float) std::cos (halfAngle);
+    const float micSin = (float) std::sin (halfAngle);
+
+    const float mix = std::clamp (settings.hornBassMix, 0.0f, 1.0f);
+    const float hornShare = outputGain * mix;
+    const float drumShare = outputGain * (1.0f - mix);
+
+    const PathShape h = hornPath;
+    const PathShape d = drumPath;
+    const float toneAway = hornToneAway;
+    float toneLeft = hornToneLeft;
+    float toneRight = hornToneRight;
+
+    for (int i = 0; i < n; ++i)
+    {
+        horn.advance (hornTarget, radiansPerRevolutionSample);
+        // The drum turns the other way round.
+        drum.advance (drumTarget, -radiansPerRevolutionSample);
+
+        const int32_t now = writeIndex + i;
+
+        // cos of the angle between each rotor and each microphone.
+        const float hc = (float) horn.cosAngle, hs = (float) horn.sinAngle;
+        const float dc = (float) drum.cosAngle, ds = (float) drum.sinAngle;
+        const float hornFacing[2] { hc * micCos + hs * micSin, hc * micCos - hs * micSin };
+        const float drumFacing[2] { dc * micCos + ds * micSin, dc * micCos - ds * micSin };
+
+        float hornOut[2], drumOut[2];
+
+        for (int mic = 0; mic < 2; ++mic)
+        {
+            const float f = hornFacing[mic];
+            const float u = 0.5f + 0.5f * f;
+            const float away = 1.0f - u;
+            const float direct
+                = readRing (hornRing, now, h.directDelay - h.swing * f, ringMask) * (hornFloor + hornBeam * u * u);
+            const float reflected = readRing (hornRing, now, h.reflectionDelay + h.swing * f, ringMask)
+                * (h.reflectionGain * (hornFloor + hornBeam * away * away));
+
+            float& tone = mic == 0 ? toneLeft : toneRight;
+            const float k = toneAway + (1.0f - toneAway) * u;
+            tone = flushTiny (tone + k * (direct - tone));
+            hornOut[mic] = tone + reflected;
+
+            const float g = drumFacing[mic];
+            const float drumDirect
+                = readRing (drumRing, now, d.directDelay - d.swing * g, ringMask) * (drumMono + drumDipole * g);
+            const float drumReflected = readRing (drumRing, now, d.reflectionDelay + d.swing * g, ringMask)
+                * (d.reflectionGain * (drumMono - drumDipole * g));
+            drumOut[mic] = drumDirect + drumReflected;
+        }
+
+        channel0[i] = hornShare * hornOut[0] + drumShare * drumOut[0];
+        channel1[i] = hornShare * hornOut[1] + drumShare * drumOut[1];
+    }
+
+    hornToneLeft = toneLeft;
+    hornToneRight = toneRight;
+    writeIndex = (writeIndex + n) & ringMask;
+}
+
+} // namespace quarbell

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "Sos.h"
+
+#include <cstdint>
+
+namespace quarbell
+{
+
+struct StudioRotarySettings
+{
+    bool fast = false;
+    bool stop = false; // both rotors coast to rest and stay there; overrides fast
+    float hornBassMix = 0.4f; // the horn's share of the output, 0 ... 1
+    float micAngleDegrees = 150.0f; // angle between the two microphones around the cabinet, 0 ... 180
+};
+
+// A rotating-speaker cabinet built from the physical figures of the real
+// thing: a treble horn and a bass drum, each on its own motor with an
+// exponential run-up and run-down, each heard by two microphones placed
+// around the cabinet. Every rotor reaches a microphone over a direct path and
+// over a reflection off the cabinet wall behind it; each path has the
+// rotor's directivity (amplitude modulation once per turn) and the delay of
+// its distance (Doppler once per turn). The state is fixed-size and the
+// output does not depend on how the signal is split into blocks.
+class StudioRotary
+{
+public:
+    // Rotor speeds in revolutions per second: the fast speeds and the time
+    // constants were measured on a cabinet (horn 7.06 Hz, drum 5.96 Hz), the
+    // slow speeds are the nominal 48 and 40 rpm.
+    static constexpr double hornSlowHz = 0.8;
+    static constexpr double hornFastHz = 7.06;
+    static constexpr double drumSlowHz = 40.0 / 60.0;
+    static constexpr double drumFastHz = 5.96;
+
+    // Exponential time constants in seconds, up (motor pulling) and down
+    // (belt and bearing friction; also the coast to rest when stopped). The
+    // drum's run-up is quicker than the 4.1 s measured on a 44W so that it
+    // gets to 90 % of its fast speed in about 5 s.
+    static constexpr double hornRiseSeconds = 0.16;
+    static constexpr double hornFallSeconds = 0.32;
+    static constexpr double drumRiseSeconds = 2.2;
+    static constexpr double drumFallSeconds = 1.4;
+
+    static constexpr int minSampleRate = 8000;
+    static constexpr int maxSampleRate = 384000;
+    static constexpr float defaultMicAngleDegrees = 150.0f;
+
+    StudioRotary () noexcept;
+
+    // Designs the filters and delays for the rate (clamped to 8000 ...
+    // 384000) and resets. Nothing is allocated; any block size is taken.
+    void prepare (double sampleRate, int maxBlockSize) noexcept;
+
+    // Rotors at slow speed in their start position, lines and filters cleared.
+    void reset () noexcept;
+
+    // Reads the mono signal of channel0 and writes the left microphone to
+    // channel0 and the right one to channel1.
+    void process (float* channel0, float* channel1, int numSamples, const StudioRotarySettings& settings) noexcept;
+
+    double hornSpeedHz () const noexcept { return horn.speed; }
+    double drumSpeedHz () const noexcept { return drum.speed; }
+
+private:
+    static constexpr int chunkSize = 256;
+    static constexpr int ringSize = 4096; // holds the longest path at 384000 Hz plus a chunk
+    static constexpr int ringMask = ringSize - 1;
+
+    struct Motor
+    {
+        double speed = 0.0; // revolutions per second
+        double cosAngle = 1.0, sinAngle = 0.0; // the rotor's direction, turned sample by sample
+        double rise = 0.0, fall = 0.0; // per-sample fractions of the way to the target speed
+
+        void advance (double target, double radiansPerRevolutionSample) noexcept;
+    };
+
+    // One rotor as heard by both microphones: delays in samples, gains.
+    struct PathShape
+    {
+        float directDelay = 0.0f; // delay of the direct path with the rotor side-on to the microphone
+        float reflectionDelay = 0.0f; // the same for the path off the wall behind
+        float swing = 0.0f; // how much nearer (further) the mouth comes facing (facing away)
+        float reflectionGain = 0.0f;
+    };
+
+    void processChunk (float* channel0, float* channel1, int n, const StudioRotarySettings& settings) noexcept;
+
+    double rate = 48000.0;
+    double radiansPerRevolutionSample = 0.0; // 2 pi / rate
+
+    Motor horn, drum;
+    PathShape hornPath, drumPath;
+    float hornToneAway = 1.0f; // one-pole coefficient with the horn turned away from a microphone
+    float outputGain = 1.0f;
+
+    float hornCoefficients[6 * 4] {};
+    float hornGains[5] {};
+    float drumCoefficients[6 * 3] {};
+    float drumGains[4] {};
+    Sos hornFilter, drumFilter;
+
+    float hornRing[ringSize] {};
+    float drumRing[ringSize] {};
+    int32_t writeIndex = 0;
+    float hornToneLeft = 0.0f, hornToneRight = 0.0f;
+
+    float hornWork[chunkSize] {};
+    float drumWork[chunkSize] {};
+};
+
+} // namespace quarbell

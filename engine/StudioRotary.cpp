@@ -26,7 +26,7 @@ constexpr double drumRadius = 0.19;
 constexpr double hornDirectSeconds = 0.0007;
 constexpr double hornReflectionSeconds = 0.0024;
 constexpr double drumDirectSeconds = 0.0008;
-constexpr double drumReflectionSeconds = 0.0030;
+constexpr double drumReflectionSeconds = 0.0038;
 
 // The horn beams: gain hornFloor + hornBeam * u^2 with u = (1 + cos a) / 2
 // and a the angle between the mouth and the microphone, -14 dB turned away.
@@ -36,14 +36,18 @@ constexpr float hornBeam = 0.8f;
 constexpr double hornAwayCutoffHz = 2500.0;
 constexpr float hornReflection = 0.3f;
 
-// The drum throws the bass out of one opening: a monopole with a strong
-// dipole part, gain drumMono + drumDipole * cos a.
+// The drum throws the bass out of its opening and round its baffle: a
+// monopole with a stronger dipole, gain drumMono + drumDipole * cos a, so
+// the small rear lobe has the opposite sign. The reflection off the wall
+// behind fills the nulls (6 to 20 dB of modulation through most of the bass
+// range), and two microphones apart hear largely unrelated bass even where
+// the Doppler shift is too small to tell them apart.
 constexpr float drumMono = 1.0f;
-constexpr float drumDipole = 0.7f;
-constexpr float drumReflection = 0.25f;
+constexpr float drumDipole = 1.3f;
+constexpr float drumReflection = 0.4f;
 
 // Brings the output to the level of the Classic model on the same organ.
-constexpr float levelGain = 0.28f;
+constexpr float levelGain = 0.21f;
 
 // Crossover and voicing: the cabinet splits at 800 Hz (fourth-order
 // Linkwitz-Riley), the horn driver has its presence peak near 2 kHz and

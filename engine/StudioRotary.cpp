@@ -168,6 +168,7 @@ void StudioRotary::prepare (double sampleRate, int /*maxBlockSize*/) noexcept
 
     hornToneAway = (float) (1.0 - std::exp (-2.0 * pi * std::min (hornAwayCutoffHz, 0.45 * rate) / rate));
     outputGain = levelGain;
+    micGlide = (float) (1.0 - std::exp (-1.0 / (0.015 * rate)));
 
     const double butterworthQ = std::sqrt (0.5);
     store (highPass (crossoverHz, butterworthQ, rate), hornCoefficients);
@@ -200,6 +201,7 @@ void StudioRotary::reset () noexcept
     std::fill (std::begin (drumRing), std::end (drumRing), 0.0f);
     writeIndex = 0;
     hornToneLeft = hornToneRight = 0.0f;
+    micsPlaced = false;
 }
 
 void StudioRotary::process (
@@ -226,9 +228,23 @@ void StudioRotary::processChunk (float* channel0, float* channel1, int n, const 
     const double drumTarget = settings.stop ? 0.0 : (settings.fast ? drumFastHz : drumSlowHz);
 
     // The microphones stand at +-half the angle from the front.
-    const double halfAngle = 0.5 * std::clamp ((double) settings.micAngleDegrees, 0.0, 180.0) * pi / 180.0;
-    const float micCos = (float) std::cos (halfAngle);
-    const float micSin = (float) std::sin (halfAngle);
+    // A new angle is approached within some 50 ms, so moving the microphones
+    // does not click; the first block after a reset starts in place.
+    const double degrees = std::isfinite (settings.micAngleDegrees) ? (double) settings.micAngleDegrees
+                                                                    : (double) defaultMicAngleDegrees;
+    const double halfAngle = 0.5 * std::clamp (degrees, 0.0, 180.0) * pi / 180.0;
+    const float micCosTarget = (float) std::cos (halfAngle);
+    const float micSinTarget = (float) std::sin (halfAngle);
+
+    if (!micsPlaced)
+    {
+        micCos = micCosTarget;
+        micSin = micSinTarget;
+        micsPlaced = true;
+    }
+
+    float mc = micCos, ms = micSin;
+    const float glide = micGlide;
 
     const float mix = std::clamp (settings.hornBassMix, 0.0f, 1.0f);
     const float hornShare = outputGain * mix;
@@ -251,8 +267,10 @@ void StudioRotary::processChunk (float* channel0, float* channel1, int n, const 
         // cos of the angle between each rotor and each microphone.
         const float hc = (float) horn.cosAngle, hs = (float) horn.sinAngle;
         const float dc = (float) drum.cosAngle, ds = (float) drum.sinAngle;
-        const float hornFacing[2] { hc * micCos + hs * micSin, hc * micCos - hs * micSin };
-        const float drumFacing[2] { dc * micCos + ds * micSin, dc * micCos - ds * micSin };
+        mc += glide * (micCosTarget - mc);
+        ms += glide * (micSinTarget - ms);
+        const float hornFacing[2] { hc * mc + hs * ms, hc * mc - hs * ms };
+        const float drumFacing[2] { dc * mc + ds * ms, dc * mc - ds * ms };
 
         float hornOut[2], drumOut[2];
 
@@ -285,6 +303,8 @@ void StudioRotary::processChunk (float* channel0, float* channel1, int n, const 
 
     hornToneLeft = toneLeft;
     hornToneRight = toneRight;
+    micCos = mc;
+    micSin = ms;
     writeIndex = (writeIndex + n) & ringMask;
 }
 

@@ -106,6 +106,9 @@ private:
     float drumRing[ringSize] {};
     int32_t writeIndex = 0;
     float hornToneLeft = 0.0f, hornToneRight = 0.0f;
+    float micCos = 1.0f, micSin = 0.0f; // direction of the left microphone; the right one is its mirror
+    float micGlide = 0.0f; // per-sample fraction of the way to a new microphone angle
+    bool micsPlaced = false;
 
     float hornWork[chunkSize] {};
     float drumWork[chunkSize] {};

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -100,6 +101,51 @@ TEST (StudioStereo, MicrophoneAngleSetsTheWidth)
         EXPECT_LT (c, previous - 0.05) << angle;
         previous = c;
     }
+}
+
+// Moving the microphones glides: a steady tone with the rotors at rest
+// keeps its smoothness when the angle jumps from 0 to 180 degrees, and an
+// angle that is not a number is taken as the default.
+TEST (StudioStereo, MovingTheMicrophonesDoesNotClick)
+{
+    StudioRotary speaker;
+    speaker.prepare (rate, 512);
+    StudioRotarySettings settings;
+    settings.stop = true;
+    settings.micAngleDegrees = 0.0f;
+    const auto tone = sine (1000.0, rate, (size_t) rate * 12);
+    Stereo out { tone, std::vector<float> (tone.size ()) };
+    const size_t jump = (size_t) rate * 11;
+    speaker.process (out.left.data (), out.right.data (), (int) jump, settings);
+    ASSERT_EQ (speaker.hornSpeedHz (), 0.0);
+    ASSERT_EQ (speaker.drumSpeedHz (), 0.0);
+
+    settings.micAngleDegrees = 180.0f;
+    speaker.process (out.left.data () + jump, out.right.data () + jump, (int) (tone.size () - jump), settings);
+
+    const auto largestStep = [&] (size_t from, size_t to)
+    {
+        float step = 0.0f;
+
+        for (size_t i = from; i < to; ++i)
+            step = std::max (
+                { step, std::abs (out.left[i] - out.left[i - 1]), std::abs (out.right[i] - out.right[i - 1]) });
+
+        return step;
+    };
+
+    // The steepest steps of the steady tone at either angle; the glide itself
+    // bends the pitch a little, a jump would more than double the step.
+    const float steady
+        = std::max (largestStep (jump - (size_t) rate / 2, jump), largestStep (jump + (size_t) rate / 2, tone.size ()));
+    EXPECT_LT (largestStep (jump, jump + (size_t) rate / 2), 1.5f * steady);
+
+    settings.micAngleDegrees = std::nanf ("");
+    std::vector<float> left (tone.begin (), tone.begin () + 4800), right (4800);
+    speaker.process (left.data (), right.data (), 4800, settings);
+
+    for (size_t i = 0; i < left.size (); ++i)
+        ASSERT_TRUE (std::isfinite (left[i]) && std::isfinite (right[i])) << i;
 }
 
 // The horn beams one way: its level swings once per turn, not twice.
@@ -266,9 +312,9 @@ TEST (StudioBlocks, OutputDoesNotDependOnTheBlockSplit)
     const auto input = noise ((size_t) rate * 3, 7);
     auto settings = fastSettings ();
     settings.hornBassMix = 0.6f;
-    settings.micAngleDegrees = 110.0f;
 
-    // Fast for the first second, then slow: the run-up and run-down included.
+    // Fast for the first second, then slow with the microphones moved: the
+    // run-up, the run-down and the microphones' glide included.
     const auto render = [&] (int blockSize)
     {
         auto speaker = std::make_unique<StudioRotary> ();
@@ -279,6 +325,7 @@ TEST (StudioBlocks, OutputDoesNotDependOnTheBlockSplit)
         for (auto [until, fast] : { std::pair<size_t, bool> { (size_t) rate, true }, { input.size (), false } })
         {
             settings.fast = fast;
+            settings.micAngleDegrees = fast ? 110.0f : 40.0f;
 
             while (done < until)
             {

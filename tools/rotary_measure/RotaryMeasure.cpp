@@ -304,11 +304,11 @@ void writePicture (
     const juce::File& file, const SpeedTrace& trace, const HornSpectrum& classic, const HornSpectrum& studio)
 {
     const juce::Colour classicColour (0xffc0392b), studioColour (0xff1f5fa8), drumColour (0xff27ae60);
-    juce::Image image (juce::Image::RGB, 1100, 1000, true);
+    juce::Image image (juce::Image::RGB, 1100, 1010, true);
     juce::Graphics g (image);
     g.fillAll (juce::Colour (0xfff4f4f4));
 
-    const Panel speeds { { 90, 40, 980, 240 }, 0.0, 34.0, 0.0, 8.0 };
+    const Panel speeds { { 90, 40, 980, 230 }, 0.0, 34.0, 0.0, 8.0 };
     drawPanel (g, speeds, "Studio rotor speeds: slow, fast at 2 s, slow at 12 s, stop at 22 s", "time (s)",
         "speed (rev/s)", 2.0, 1.0);
     drawCurve (g, speeds, trace.seconds, trace.horn, studioColour);
@@ -323,7 +323,7 @@ void writePicture (
     for (size_t i = 0; i < studio.toneSpectrum.size (); ++i)
         toneHz.push_back (-30.0 + 0.25 * (double) i);
 
-    const Panel envelope { { 90, 340, 980, 300 }, 0.0, 20.0, -60.0, 0.0 };
+    const Panel envelope { { 90, 360, 980, 260 }, 0.0, 20.0, -60.0, 0.0 };
     drawPanel (g, envelope, "Horn amplitude modulation at fast speed: envelope spectrum of a 2093 Hz tone",
         "modulation frequency (Hz)", "dB of mean envelope", 1.0, 10.0);
     drawCurve (g, envelope, envHz, classic.envelopeSpectrum, classicColour);
@@ -332,7 +332,7 @@ void writePicture (
         { { "Classic (rotor " + juce::String (classic.hornHz, 2) + " Hz)", classicColour },
             { "Studio (rotor " + juce::String (studio.hornHz, 2) + " Hz)", studioColour } });
 
-    const Panel tone { { 90, 700, 980, 240 }, -30.0, 30.0, -60.0, 0.0 };
+    const Panel tone { { 90, 720, 980, 240 }, -30.0, 30.0, -60.0, 0.0 };
     drawPanel (g, tone, "Spectrum around a 2093 Hz tone at fast speed (left channel)", "offset from 2093 Hz (Hz)",
         "dB of total", 5.0, 10.0);
     drawCurve (g, tone, toneHz, classic.toneSpectrum, classicColour, 1.5f);

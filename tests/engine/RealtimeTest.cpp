@@ -1,9 +1,13 @@
 #include "OrganHarness.h"
 
+#include <engine/StudioRotary.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <memory>
 #include <new>
+#include <vector>
 
 namespace
 {
@@ -102,4 +106,29 @@ TEST (Realtime, ProcessBlockNeverAllocates)
 
     EXPECT_EQ (allocations.load (), 0);
     EXPECT_GT (buffer.getMagnitude (0, 512), 0.0f);
+}
+
+TEST (Realtime, StudioRotaryNeverAllocates)
+{
+    auto speaker = std::make_unique<quarbell::StudioRotary> ();
+    std::vector<float> left (20000, 0.25f), right (20000);
+    quarbell::StudioRotarySettings settings;
+
+    counting = true;
+    speaker->prepare (96000.0, 512);
+
+    for (bool fast : { true, false })
+    {
+        settings.fast = fast;
+        settings.micAngleDegrees = fast ? 90.0f : 180.0f;
+        speaker->process (left.data (), right.data (), 512, settings);
+        speaker->process (left.data (), right.data (), 20000, settings);
+    }
+
+    settings.stop = true;
+    speaker->process (left.data (), right.data (), 3, settings);
+    speaker->reset ();
+    counting = false;
+
+    EXPECT_EQ (allocations.load (), 0);
 }

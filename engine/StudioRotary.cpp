@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <iterator>
 
 namespace quarbell
@@ -12,9 +11,6 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 constexpr double speedOfSound = 343.0; // m/s
-
-// Below this a coasting rotor has stopped (7 degrees a second).
-constexpr double restHz = 0.02;
 
 // The horn mouth turns 15 cm from the axis, the drum's opening about 19 cm:
 // the path to a microphone shortens and lengthens by that much each turn.
@@ -51,7 +47,8 @@ constexpr float levelGain = 0.21f;
 
 // Crossover and voicing: the cabinet splits at 800 Hz (fourth-order
 // Linkwitz-Riley), the horn driver has its presence peak near 2 kHz and
-// falls away above 5.5 kHz, the drum's woofer below 40 Hz.
+// falls away above 5.5 kHz. The organ's own low cut already keeps
+// subsonic content away from the drum.
 constexpr double crossoverHz = 800.0;
 
 struct Biquad
@@ -90,14 +87,11 @@ Biquad peak (double hz, double q, double gainDb, double rate) noexcept
         2.0 * (k * k - 1.0) * norm, (1.0 - cut * k / q + k * k) * norm };
 }
 
-void store (const Biquad& b, float* section) noexcept
+// Clears state values too small to matter, so that no denormal builds up in
+// the recursion after the signal has stopped.
+inline float flushTinyState (float v) noexcept
 {
-    section[0] = (float) b.b0;
-    section[1] = (float) b.b1;
-    section[2] = (float) b.b2;
-    section[3] = 1.0f;
-    section[4] = (float) b.a1;
-    section[5] = (float) b.a2;
+    return std::abs (v) <= 0x1p-25f ? 0.0f : v;
 }
 
 inline float readRing (const float* ring, int32_t now, float delay, int32_t mask) noexcept
@@ -116,28 +110,6 @@ inline float flushTiny (float v) noexcept
     return std::abs (v) < 1e-15f ? 0.0f : v;
 }
 } // namespace
-
-void StudioRotary::Motor::advance (double target, double radiansPerSample) noexcept
-{
-    const double way = target - speed;
-    speed += way * (way > 0.0 ? rise : fall);
-
-    if (target == 0.0 && speed < restHz)
-        speed = 0.0;
-
-    // Turn the direction by this sample's angle; the series is exact to
-    // double precision for the few milliradians a sample turns, and the
-    // length is pulled back to 1 so that rounding cannot build up.
-    const double step = speed * radiansPerSample;
-    const double step2 = step * step;
-    const double c = 1.0 - step2 * 0.5 + step2 * step2 * (1.0 / 24.0);
-    const double s = step * (1.0 - step2 * (1.0 / 6.0));
-    const double nextCos = cosAngle * c - sinAngle * s;
-    const double nextSin = sinAngle * c + cosAngle * s;
-    const double norm = 1.5 - 0.5 * (nextCos * nextCos + nextSin * nextSin);
-    cosAngle = nextCos * norm;
-    sinAngle = nextSin * norm;
-}
 
 StudioRotary::StudioRotary () noexcept
 {
@@ -171,24 +143,21 @@ void StudioRotary::prepare (double sampleRate, int /*maxBlockSize*/) noexcept
     micGlide = (float) (1.0 - std::exp (-1.0 / (0.015 * rate)));
 
     const double butterworthQ = std::sqrt (0.5);
-    store (highPass (crossoverHz, butterworthQ, rate), hornCoefficients);
-    store (highPass (crossoverHz, butterworthQ, rate), hornCoefficients + 6);
-    store (peak (2000.0, 1.0, 4.0, rate), hornCoefficients + 12);
-    store (lowPass (5500.0, 0.9, rate), hornCoefficients + 18);
-    std::fill (std::begin (hornGains), std::end (hornGains), 1.0f);
+    const Biquad designs[hornSections + drumSections] { highPass (crossoverHz, butterworthQ, rate),
+        highPass (crossoverHz, butterworthQ, rate), peak (2000.0, 1.0, 4.0, rate), lowPass (5500.0, 0.9, rate),
+        lowPass (crossoverHz, butterworthQ, rate), lowPass (crossoverHz, butterworthQ, rate) };
 
-    store (lowPass (crossoverHz, butterworthQ, rate), drumCoefficients);
-    store (lowPass (crossoverHz, butterworthQ, rate), drumCoefficients + 6);
-    store (highPass (40.0, butterworthQ, rate), drumCoefficients + 12);
-    std::fill (std::begin (drumGains), std::end (drumGains), 1.0f);
+    for (int k = 0; k < hornSections + drumSections; ++k)
+        sections[k] = { (float) designs[k].b0, (float) designs[k].b1, (float) designs[k].b2, (float) designs[k].a1,
+            (float) designs[k].a2 };
 
     reset ();
 }
 
 void StudioRotary::reset () noexcept
 {
-    hornFilter.bind ({ hornCoefficients, hornGains, 4 });
-    drumFilter.bind ({ drumCoefficients, drumGains, 3 });
+    for (auto& section : sections)
+        section.z1 = section.z2 = 0.0f;
 
     horn.speed = hornSlowHz;
     horn.cosAngle = 1.0;
@@ -213,16 +182,30 @@ void StudioRotary::process (
 
 void StudioRotary::processChunk (float* channel0, float* channel1, int n, const StudioRotarySettings& settings) noexcept
 {
-    std::memcpy (hornWork, channel0, sizeof (float) * (size_t) n);
-    std::memcpy (drumWork, channel0, sizeof (float) * (size_t) n);
-    hornFilter.SosApply ({ hornWork, n, (int32_t) rate });
-    drumFilter.SosApply ({ drumWork, n, (int32_t) rate });
+    // The two filter chains are independent, so running them in one loop
+    // lets their recursions overlap.
+    Section chains[hornSections + drumSections];
+    std::copy (std::begin (sections), std::end (sections), chains);
 
     for (int i = 0; i < n; ++i)
     {
-        hornRing[(writeIndex + i) & ringMask] = hornWork[i];
-        drumRing[(writeIndex + i) & ringMask] = drumWork[i];
+        float chain[2] { channel0[i], channel0[i] };
+
+        for (int k = 0; k < hornSections + drumSections; ++k)
+        {
+            Section& s = chains[k];
+            float& x = chain[k < hornSections ? 0 : 1];
+            const float y = s.b0 * x + s.z1;
+            s.z1 = flushTinyState ((s.b1 * x + s.z2) - s.a1 * y);
+            s.z2 = flushTinyState (s.b2 * x - s.a2 * y);
+            x = y;
+        }
+
+        hornRing[(writeIndex + i) & ringMask] = chain[0];
+        drumRing[(writeIndex + i) & ringMask] = chain[1];
     }
+
+    std::copy (std::begin (chains), std::end (chains), sections);
 
     const double hornTarget = settings.stop ? 0.0 : (settings.fast ? hornFastHz : hornSlowHz);
     const double drumTarget = settings.stop ? 0.0 : (settings.fast ? drumFastHz : drumSlowHz);

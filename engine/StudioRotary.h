@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Sos.h"
-
 #include <cstdint>
 
 namespace quarbell
@@ -74,7 +72,31 @@ private:
         double cosAngle = 1.0, sinAngle = 0.0; // the rotor's direction, turned sample by sample
         double rise = 0.0, fall = 0.0; // per-sample fractions of the way to the target speed
 
-        void advance (double target, double radiansPerRevolutionSample) noexcept;
+        // Below this a coasting rotor has stopped (7 degrees a second).
+        static constexpr double restHz = 0.02;
+
+        void advance (double target, double radiansPerSample) noexcept
+        {
+            const double way = target - speed;
+            speed += way * (way > 0.0 ? rise : fall);
+
+            if (target == 0.0 && speed < restHz)
+                speed = 0.0;
+
+            // Turn the direction by this sample's angle; the series is exact
+            // to double precision for the few milliradians a sample turns,
+            // and the length is pulled back to 1 so that rounding cannot
+            // build up.
+            const double step = speed * radiansPerSample;
+            const double step2 = step * step;
+            const double c = 1.0 - step2 * 0.5 + step2 * step2 * (1.0 / 24.0);
+            const double s = step * (1.0 - step2 * (1.0 / 6.0));
+            const double nextCos = cosAngle * c - sinAngle * s;
+            const double nextSin = sinAngle * c + cosAngle * s;
+            const double norm = 1.5 - 0.5 * (nextCos * nextCos + nextSin * nextSin);
+            cosAngle = nextCos * norm;
+            sinAngle = nextSin * norm;
+        }
     };
 
     // One rotor as heard by both microphones: delays in samples, gains.
@@ -96,11 +118,17 @@ private:
     float hornToneAway = 1.0f; // one-pole coefficient with the horn turned away from a microphone
     float outputGain = 1.0f;
 
-    float hornCoefficients[6 * 4] {};
-    float hornGains[5] {};
-    float drumCoefficients[6 * 3] {};
-    float drumGains[4] {};
-    Sos hornFilter, drumFilter;
+    // Crossover and voicing, transposed direct form II: the horn's four
+    // sections and the drum's two, run side by side sample by sample.
+    struct Section
+    {
+        float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+        float z1 = 0.0f, z2 = 0.0f;
+    };
+
+    static constexpr int hornSections = 4;
+    static constexpr int drumSections = 2;
+    Section sections[hornSections + drumSections] {};
 
     float hornRing[ringSize] {};
     float drumRing[ringSize] {};
@@ -109,9 +137,6 @@ private:
     float micCos = 1.0f, micSin = 0.0f; // direction of the left microphone; the right one is its mirror
     float micGlide = 0.0f; // per-sample fraction of the way to a new microphone angle
     bool micsPlaced = false;
-
-    float hornWork[chunkSize] {};
-    float drumWork[chunkSize] {};
 };
 
 } // namespace quarbell

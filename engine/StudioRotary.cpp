@@ -210,9 +210,9 @@ void StudioRotary::processChunk (float* channel0, float* channel1, int n, const 
     const double hornTarget = settings.stop ? 0.0 : (settings.fast ? hornFastHz : hornSlowHz);
     const double drumTarget = settings.stop ? 0.0 : (settings.fast ? drumFastHz : drumSlowHz);
 
-    // The microphones stand at +-half the angle from the front.
-    // A new angle is approached within some 50 ms, so moving the microphones
-    // does not click; the first block after a reset starts in place.
+    // The microphones stand at +-half the angle from the front. They glide
+    // to a new angle within some 50 ms, so moving them does not click; the
+    // first block after a reset starts in place.
     const double degrees = std::isfinite (settings.micAngleDegrees) ? (double) settings.micAngleDegrees
                                                                     : (double) defaultMicAngleDegrees;
     const double halfAngle = 0.5 * std::clamp (degrees, 0.0, 180.0) * pi / 180.0;

@@ -5,12 +5,16 @@
 namespace quarbell
 {
 
+// Two microphones 150 degrees apart: wide, with the bass still reaching both.
+constexpr float studioRotaryDefaultMicAngle = 150.0f;
+
 struct StudioRotarySettings
 {
     bool fast = false;
     bool stop = false; // both rotors coast to rest and stay there; overrides fast
     float hornBassMix = 0.4f; // the horn's share of the output, 0 ... 1
-    float micAngleDegrees = 150.0f; // angle between the two microphones around the cabinet, 0 ... 180
+    float micAngleDegrees
+        = studioRotaryDefaultMicAngle; // angle between the two microphones around the cabinet, 0 ... 180
 };
 
 // A rotating-speaker cabinet built from the physical figures of the real
@@ -43,7 +47,7 @@ public:
 
     static constexpr int minSampleRate = 8000;
     static constexpr int maxSampleRate = 384000;
-    static constexpr float defaultMicAngleDegrees = 150.0f;
+    static constexpr float defaultMicAngleDegrees = studioRotaryDefaultMicAngle;
 
     StudioRotary () noexcept;
 

@@ -94,15 +94,6 @@ inline float flushTinyState (float v) noexcept
     return std::abs (v) <= 0x1p-25f ? 0.0f : v;
 }
 
-inline float readRing (const float* ring, int32_t now, float delay, int32_t mask) noexcept
-{
-    const int32_t q = (int32_t) delay;
-    const float fraction = delay - (float) q;
-    const float x0 = ring[(now - q) & mask];
-    const float x1 = ring[(now - q - 1) & mask];
-    return x0 + (x1 - x0) * fraction;
-}
-
 // The one-pole state decays towards zero in silence; stop it there before it
 // turns denormal.
 inline float flushTiny (float v) noexcept
@@ -129,16 +120,25 @@ void StudioRotary::prepare (double sampleRate, int /*maxBlockSize*/) noexcept
     drum.rise = perSample (drumRiseSeconds);
     drum.fall = perSample (drumFallSeconds);
 
-    hornPath.directDelay = (float) (hornDirectSeconds * rate);
-    hornPath.reflectionDelay = (float) (hornReflectionSeconds * rate);
-    hornPath.swing = (float) (hornRadius / speedOfSound * rate);
-    hornPath.reflectionGain = hornReflection;
-    drumPath.directDelay = (float) (drumDirectSeconds * rate);
-    drumPath.reflectionDelay = (float) (drumReflectionSeconds * rate);
-    drumPath.swing = (float) (drumRadius / speedOfSound * rate);
-    drumPath.reflectionGain = drumReflection;
+    // Horn lanes 0 and 1, drum lanes 2 and 3. The horn's gain
+    // hornFloor + hornBeam u^2 with u = (1 + f) / 2, written out in f.
+    const float hornToneAway = (float) (1.0 - std::exp (-2.0 * pi * std::min (hornAwayCutoffHz, 0.45 * rate) / rate));
 
-    hornToneAway = (float) (1.0 - std::exp (-2.0 * pi * std::min (hornAwayCutoffHz, 0.45 * rate) / rate));
+    for (int l = 0; l < lanes; ++l)
+    {
+        const bool isHorn = l < 2;
+        lane.direct[l] = (float) ((isHorn ? hornDirectSeconds : drumDirectSeconds) * rate);
+        lane.reflection[l] = (float) ((isHorn ? hornReflectionSeconds : drumReflectionSeconds) * rate);
+        lane.swing[l] = (float) ((isHorn ? hornRadius : drumRadius) / speedOfSound * rate);
+        lane.a[l] = isHorn ? hornFloor + 0.25f * hornBeam : drumMono;
+        lane.b[l] = isHorn ? 0.5f * hornBeam : drumDipole;
+        lane.c[l] = isHorn ? 0.25f * hornBeam : 0.0f;
+        lane.r[l] = isHorn ? hornReflection : drumReflection;
+        lane.toneBase[l] = isHorn ? hornToneAway + 0.5f * (1.0f - hornToneAway) : 1.0f;
+        lane.toneSlope[l] = isHorn ? 0.5f * (1.0f - hornToneAway) : 0.0f;
+        lane.ring[l] = isHorn ? 0 : 1;
+    }
+
     outputGain = levelGain;
     micGlide = (float) (1.0 - std::exp (-1.0 / (0.015 * rate)));
 
@@ -166,10 +166,9 @@ void StudioRotary::reset () noexcept
     drum.cosAngle = 1.0;
     drum.sinAngle = 0.0;
 
-    std::fill (std::begin (hornRing), std::end (hornRing), 0.0f);
-    std::fill (std::begin (drumRing), std::end (drumRing), 0.0f);
+    std::fill (std::begin (ring), std::end (ring), 0.0f);
     writeIndex = 0;
-    hornToneLeft = hornToneRight = 0.0f;
+    std::fill (std::begin (tone), std::end (tone), 0.0f);
     micsPlaced = false;
 }
 
@@ -201,8 +200,9 @@ void StudioRotary::processChunk (float* channel0, float* channel1, int n, const 
             x = y;
         }
 
-        hornRing[(writeIndex + i) & ringMask] = chain[0];
-        drumRing[(writeIndex + i) & ringMask] = chain[1];
+        float* frame = ring + 2 * ((writeIndex + i) & ringMask);
+        frame[0] = chain[0];
+        frame[1] = chain[1];
     }
 
     std::copy (std::begin (chains), std::end (chains), sections);
@@ -233,11 +233,9 @@ void StudioRotary::processChunk (float* channel0, float* channel1, int n, const 
     const float hornShare = outputGain * mix;
     const float drumShare = outputGain * (1.0f - mix);
 
-    const PathShape h = hornPath;
-    const PathShape d = drumPath;
-    const float toneAway = hornToneAway;
-    float toneLeft = hornToneLeft;
-    float toneRight = hornToneRight;
+    const Lanes p = lane;
+    float state[lanes];
+    std::copy (std::begin (tone), std::end (tone), state);
 
     for (int i = 0; i < n; ++i)
     {
@@ -245,47 +243,59 @@ void StudioRotary::processChunk (float* channel0, float* channel1, int n, const 
         // The drum turns the other way round.
         drum.advance (drumTarget, -radiansPerRevolutionSample);
 
-        const int32_t now = writeIndex + i;
-
-        // cos of the angle between each rotor and each microphone.
-        const float hc = (float) horn.cosAngle, hs = (float) horn.sinAngle;
-        const float dc = (float) drum.cosAngle, ds = (float) drum.sinAngle;
         mc += glide * (micCosTarget - mc);
         ms += glide * (micSinTarget - ms);
-        const float hornFacing[2] { hc * mc + hs * ms, hc * mc - hs * ms };
-        const float drumFacing[2] { dc * mc + ds * ms, dc * mc - ds * ms };
+        const float hc = (float) horn.cosAngle, hs = (float) horn.sinAngle;
+        const float dc = (float) drum.cosAngle, ds = (float) drum.sinAngle;
 
-        float hornOut[2], drumOut[2];
+        // cos of the angle between rotor and microphone; the right
+        // microphone is the left one mirrored.
+        const float rotorCos[lanes] { hc, hc, dc, dc };
+        const float rotorSin[lanes] { hs, -hs, ds, -ds };
+        float f[lanes], directAt[lanes], reflectionAt[lanes], directGain[lanes], reflectionGain[lanes];
 
-        for (int mic = 0; mic < 2; ++mic)
+        for (int l = 0; l < lanes; ++l)
         {
-            const float f = hornFacing[mic];
-            const float u = 0.5f + 0.5f * f;
-            const float away = 1.0f - u;
-            const float direct
-                = readRing (hornRing, now, h.directDelay - h.swing * f, ringMask) * (hornFloor + hornBeam * u * u);
-            const float reflected = readRing (hornRing, now, h.reflectionDelay + h.swing * f, ringMask)
-                * (h.reflectionGain * (hornFloor + hornBeam * away * away));
-
-            float& tone = mic == 0 ? toneLeft : toneRight;
-            const float k = toneAway + (1.0f - toneAway) * u;
-            tone = flushTiny (tone + k * (direct - tone));
-            hornOut[mic] = tone + reflected;
-
-            const float g = drumFacing[mic];
-            const float drumDirect
-                = readRing (drumRing, now, d.directDelay - d.swing * g, ringMask) * (drumMono + drumDipole * g);
-            const float drumReflected = readRing (drumRing, now, d.reflectionDelay + d.swing * g, ringMask)
-                * (d.reflectionGain * (drumMono - drumDipole * g));
-            drumOut[mic] = drumDirect + drumReflected;
+            f[l] = rotorCos[l] * mc + rotorSin[l] * ms;
+            directAt[l] = p.direct[l] - p.swing[l] * f[l];
+            reflectionAt[l] = p.reflection[l] + p.swing[l] * f[l];
+            const float even = p.a[l] + p.c[l] * f[l] * f[l];
+            const float odd = p.b[l] * f[l];
+            directGain[l] = even + odd;
+            reflectionGain[l] = p.r[l] * (even - odd);
         }
 
-        channel0[i] = hornShare * hornOut[0] + drumShare * drumOut[0];
-        channel1[i] = hornShare * hornOut[1] + drumShare * drumOut[1];
+        // Interpolated taps of the interleaved ring.
+        const int32_t now = writeIndex + i;
+        float directTap[lanes], reflectionTap[lanes];
+
+        for (int l = 0; l < lanes; ++l)
+        {
+            const int32_t qd = (int32_t) directAt[l];
+            const float* d0 = ring + 2 * ((now - qd) & ringMask) + p.ring[l];
+            const float* d1 = ring + 2 * ((now - qd - 1) & ringMask) + p.ring[l];
+            directTap[l] = *d0 + (*d1 - *d0) * (directAt[l] - (float) qd);
+
+            const int32_t qr = (int32_t) reflectionAt[l];
+            const float* r0 = ring + 2 * ((now - qr) & ringMask) + p.ring[l];
+            const float* r1 = ring + 2 * ((now - qr - 1) & ringMask) + p.ring[l];
+            reflectionTap[l] = *r0 + (*r1 - *r0) * (reflectionAt[l] - (float) qr);
+        }
+
+        float heard[lanes];
+
+        for (int l = 0; l < lanes; ++l)
+        {
+            const float k = p.toneBase[l] + p.toneSlope[l] * f[l];
+            state[l] = flushTiny (state[l] + k * (directTap[l] * directGain[l] - state[l]));
+            heard[l] = state[l] + reflectionTap[l] * reflectionGain[l];
+        }
+
+        channel0[i] = hornShare * heard[0] + drumShare * heard[2];
+        channel1[i] = hornShare * heard[1] + drumShare * heard[3];
     }
 
-    hornToneLeft = toneLeft;
-    hornToneRight = toneRight;
+    std::copy (std::begin (state), std::end (state), tone);
     micCos = mc;
     micSin = ms;
     writeIndex = (writeIndex + n) & ringMask;

@@ -103,13 +103,21 @@ private:
         }
     };
 
-    // One rotor as heard by both microphones: delays in samples, gains.
-    struct PathShape
+    // The four pick-ups run as lanes of the same arithmetic: horn at the
+    // left and right microphone, drum at the left and right microphone. With
+    // f the cosine of the angle between rotor and microphone, a lane hears
+    // the direct path delayed by direct - swing * f with gain
+    // a + b f + c f^2, and the wall reflection delayed by reflection +
+    // swing * f with gain r (a - b f + c f^2); the direct sound passes a
+    // one-pole low-pass of coefficient toneBase + toneSlope * f.
+    static constexpr int lanes = 4;
+
+    struct Lanes
     {
-        float directDelay = 0.0f; // delay of the direct path with the rotor side-on to the microphone
-        float reflectionDelay = 0.0f; // the same for the path off the wall behind
-        float swing = 0.0f; // how much nearer (further) the mouth comes facing (facing away)
-        float reflectionGain = 0.0f;
+        float direct[lanes] {}, reflection[lanes] {}, swing[lanes] {};
+        float a[lanes] {}, b[lanes] {}, c[lanes] {}, r[lanes] {};
+        float toneBase[lanes] {}, toneSlope[lanes] {};
+        int32_t ring[lanes] {}; // 0 reads the horn signal, 1 the drum's
     };
 
     void processChunk (float* channel0, float* channel1, int n, const StudioRotarySettings& settings) noexcept;
@@ -118,8 +126,7 @@ private:
     double radiansPerRevolutionSample = 0.0; // 2 pi / rate
 
     Motor horn, drum;
-    PathShape hornPath, drumPath;
-    float hornToneAway = 1.0f; // one-pole coefficient with the horn turned away from a microphone
+    Lanes lane;
     float outputGain = 1.0f;
 
     // Crossover and voicing, transposed direct form II: the horn's four
@@ -134,10 +141,10 @@ private:
     static constexpr int drumSections = 2;
     Section sections[hornSections + drumSections] {};
 
-    float hornRing[ringSize] {};
-    float drumRing[ringSize] {};
+    // The filtered horn and drum signals, interleaved.
+    float ring[2 * ringSize] {};
     int32_t writeIndex = 0;
-    float hornToneLeft = 0.0f, hornToneRight = 0.0f;
+    float tone[lanes] {};
     float micCos = 1.0f, micSin = 0.0f; // direction of the left microphone; the right one is its mirror
     float micGlide = 0.0f; // per-sample fraction of the way to a new microphone angle
     bool micsPlaced = false;

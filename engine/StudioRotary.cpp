@@ -233,62 +233,86 @@ void StudioRotary::processChunk (float* channel0, float* channel1, int n, const 
     const float hornShare = outputGain * mix;
     const float drumShare = outputGain * (1.0f - mix);
 
-    const Lanes p = lane;
-    float state[lanes];
-    std::copy (std::begin (tone), std::end (tone), state);
-
+    // The motors and the microphones' glide, sample by sample.
     for (int i = 0; i < n; ++i)
     {
         horn.advance (hornTarget, radiansPerRevolutionSample);
         // The drum turns the other way round.
         drum.advance (drumTarget, -radiansPerRevolutionSample);
+        rotorCosWork[0][i] = (float) horn.cosAngle;
+        rotorSinWork[0][i] = (float) horn.sinAngle;
+        rotorCosWork[1][i] = (float) drum.cosAngle;
+        rotorSinWork[1][i] = (float) drum.sinAngle;
 
         mc += glide * (micCosTarget - mc);
         ms += glide * (micSinTarget - ms);
-        const float hc = (float) horn.cosAngle, hs = (float) horn.sinAngle;
-        const float dc = (float) drum.cosAngle, ds = (float) drum.sinAngle;
+        micCosWork[i] = mc;
+        micSinWork[i] = ms;
+    }
 
-        // cos of the angle between rotor and microphone; the right
-        // microphone is the left one mirrored.
-        const float rotorCos[lanes] { hc, hc, dc, dc };
-        const float rotorSin[lanes] { hs, -hs, ds, -ds };
-        float f[lanes], directAt[lanes], reflectionAt[lanes], directGain[lanes], reflectionGain[lanes];
+    // Per lane, along the samples: f, the cosine of the angle between rotor
+    // and microphone (the right microphone is the left one mirrored), and
+    // from it the tap positions, the gains and the tone coefficient.
+    for (int l = 0; l < lanes; ++l)
+    {
+        const float* rotorCos = rotorCosWork[l / 2];
+        const float* rotorSin = rotorSinWork[l / 2];
+        const float side = l % 2 == 0 ? 1.0f : -1.0f;
+        const float direct = lane.direct[l], reflection = lane.reflection[l], swing = lane.swing[l];
+        const float a = lane.a[l], b = lane.b[l], c = lane.c[l], r = lane.r[l];
+        const float toneBase = lane.toneBase[l], toneSlope = lane.toneSlope[l];
+        float* directAt = directWork[l];
+        float* reflectionAt = reflectionWork[l];
+        float* directGain = directGainWork[l];
+        float* reflectionGain = reflectionGainWork[l];
+        float* toneCoefficient = toneWork[l];
 
-        for (int l = 0; l < lanes; ++l)
+        for (int i = 0; i < n; ++i)
         {
-            f[l] = rotorCos[l] * mc + rotorSin[l] * ms;
-            directAt[l] = p.direct[l] - p.swing[l] * f[l];
-            reflectionAt[l] = p.reflection[l] + p.swing[l] * f[l];
-            const float even = p.a[l] + p.c[l] * f[l] * f[l];
-            const float odd = p.b[l] * f[l];
-            directGain[l] = even + odd;
-            reflectionGain[l] = p.r[l] * (even - odd);
+            const float f = rotorCos[i] * micCosWork[i] + rotorSin[i] * (side * micSinWork[i]);
+            directAt[i] = direct - swing * f;
+            reflectionAt[i] = reflection + swing * f;
+            const float even = a + c * f * f;
+            const float odd = b * f;
+            directGain[i] = even + odd;
+            reflectionGain[i] = r * (even - odd);
+            toneCoefficient[i] = toneBase + toneSlope * f;
         }
+    }
 
-        // Interpolated taps of the interleaved ring.
-        const int32_t now = writeIndex + i;
-        float directTap[lanes], reflectionTap[lanes];
+    // The interpolated, weighted taps of the interleaved ring.
+    for (int l = 0; l < lanes; ++l)
+    {
+        const float* source = ring + lane.ring[l];
+        float* directAt = directWork[l];
+        float* reflectionAt = reflectionWork[l];
 
-        for (int l = 0; l < lanes; ++l)
+        for (int i = 0; i < n; ++i)
         {
-            const int32_t qd = (int32_t) directAt[l];
-            const float* d0 = ring + 2 * ((now - qd) & ringMask) + p.ring[l];
-            const float* d1 = ring + 2 * ((now - qd - 1) & ringMask) + p.ring[l];
-            directTap[l] = *d0 + (*d1 - *d0) * (directAt[l] - (float) qd);
-
-            const int32_t qr = (int32_t) reflectionAt[l];
-            const float* r0 = ring + 2 * ((now - qr) & ringMask) + p.ring[l];
-            const float* r1 = ring + 2 * ((now - qr - 1) & ringMask) + p.ring[l];
-            reflectionTap[l] = *r0 + (*r1 - *r0) * (reflectionAt[l] - (float) qr);
+            const int32_t now = writeIndex + i;
+            const int32_t qd = (int32_t) directAt[i];
+            const float d0 = source[2 * ((now - qd) & ringMask)];
+            const float d1 = source[2 * ((now - qd - 1) & ringMask)];
+            const int32_t qr = (int32_t) reflectionAt[i];
+            const float r0 = source[2 * ((now - qr) & ringMask)];
+            const float r1 = source[2 * ((now - qr - 1) & ringMask)];
+            directAt[i] = (d0 + (d1 - d0) * (directAt[i] - (float) qd)) * directGainWork[l][i];
+            reflectionAt[i] = (r0 + (r1 - r0) * (reflectionAt[i] - (float) qr)) * reflectionGainWork[l][i];
         }
+    }
 
+    // The horn's tone (on the drum lanes the coefficient is 1) and the mix.
+    float state[lanes];
+    std::copy (std::begin (tone), std::end (tone), state);
+
+    for (int i = 0; i < n; ++i)
+    {
         float heard[lanes];
 
         for (int l = 0; l < lanes; ++l)
         {
-            const float k = p.toneBase[l] + p.toneSlope[l] * f[l];
-            state[l] = flushTiny (state[l] + k * (directTap[l] * directGain[l] - state[l]));
-            heard[l] = state[l] + reflectionTap[l] * reflectionGain[l];
+            state[l] = flushTiny (state[l] + toneWork[l][i] * (directWork[l][i] - state[l]));
+            heard[l] = state[l] + reflectionWork[l][i];
         }
 
         channel0[i] = hornShare * heard[0] + drumShare * heard[2];

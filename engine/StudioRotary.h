@@ -66,7 +66,7 @@ public:
     double drumSpeedHz () const noexcept { return drum.speed; }
 
 private:
-    static constexpr int chunkSize = 256;
+    static constexpr int chunkSize = 128;
     static constexpr int ringSize = 4096; // holds the longest path at 384000 Hz plus a chunk
     static constexpr int ringMask = ringSize - 1;
 
@@ -145,6 +145,16 @@ private:
     float ring[2 * ringSize] {};
     int32_t writeIndex = 0;
     float tone[lanes] {};
+
+    // Work of one chunk, a row per quantity and a column per sample, so that
+    // the arithmetic runs along the samples: the rotor and microphone
+    // directions, then per lane the tap positions and gains, which become
+    // the weighted taps.
+    float rotorCosWork[2][chunkSize] {}, rotorSinWork[2][chunkSize] {};
+    float micCosWork[chunkSize] {}, micSinWork[chunkSize] {};
+    float directWork[lanes][chunkSize] {}, reflectionWork[lanes][chunkSize] {};
+    float directGainWork[lanes][chunkSize] {}, reflectionGainWork[lanes][chunkSize] {};
+    float toneWork[lanes][chunkSize] {};
     float micCos = 1.0f, micSin = 0.0f; // direction of the left microphone; the right one is its mirror
     float micGlide = 0.0f; // per-sample fraction of the way to a new microphone angle
     bool micsPlaced = false;

@@ -1,18 +1,23 @@
 // Cost of the organ as real-time factors: seconds of audio rendered per second
 // of CPU (the x_realtime counter). Run pinned to one core (scripts/bench).
 
-#include <engine/PluginProcessor.h>
-#include <engine/PreampDrive.h>
-#include <engine/Reverb.h>
-#include <engine/RotarySpeaker.h>
-#include <engine/StudioRotary.h>
-#include <engine/ToneGenerator.h>
-#include <engine/VibratoChorus.h>
-#include <engine/tables/DriveCurves.h>
-#include <engine/tables/FilterSets.h>
-#include <engine/tables/Tonewheels.h>
+#include <Organ.h>
+#include <PreampDrive.h>
+#include <Reverb.h>
+#include <RotarySpeaker.h>
+#include <StudioRotary.h>
+#include <ToneGenerator.h>
+#include <VibratoChorus.h>
+#include <tables/DriveCurves.h>
+#include <tables/FilterSets.h>
+#include <tables/Tonewheels.h>
+#include <tests/common/ParameterRoundTrip.h>
 
 #include <benchmark/benchmark.h>
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 
 #include <atomic>
 #include <cmath>
@@ -20,6 +25,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 // Counts the bytes allocated while `counting` is set, to measure what one
@@ -68,11 +74,43 @@ void operator delete[] (void* p, std::size_t) noexcept
 
 namespace
 {
-using Processor = VelmoranAudioProcessor;
-using Tap = Processor::Tap;
+using Tap = quarbell::OutputTap;
 
 constexpr double sampleRate = 48000.0;
 constexpr int defaultBlock = 512;
+
+// Denormals flushed to zero while measuring, as audio threads run.
+class NoDenormals
+{
+public:
+    NoDenormals () noexcept
+    {
+#if defined(__SSE__) || defined(__x86_64__)
+        saved = _mm_getcsr ();
+        _mm_setcsr (saved | 0x8040u); // flush to zero, denormals are zero
+#elif defined(__aarch64__)
+        __asm__ __volatile__("mrs %0, fpcr" : "=r"(saved));
+        const uint64_t flushing = saved | (1ull << 24);
+        __asm__ __volatile__("msr fpcr, %0" : : "r"(flushing));
+#endif
+    }
+
+    ~NoDenormals ()
+    {
+#if defined(__SSE__) || defined(__x86_64__)
+        _mm_setcsr (saved);
+#elif defined(__aarch64__)
+        __asm__ __volatile__("msr fpcr, %0" : : "r"(saved));
+#endif
+    }
+
+private:
+#if defined(__aarch64__)
+    uint64_t saved = 0;
+#else
+    unsigned saved = 0;
+#endif
+};
 
 void setRealtimeCounter (benchmark::State& state, int samplesPerIteration)
 {
@@ -80,20 +118,28 @@ void setRealtimeCounter (benchmark::State& state, int samplesPerIteration)
         (double) samplesPerIteration / sampleRate * (double) state.iterations (), benchmark::Counter::kIsRate);
 }
 
+std::vector<uint8_t> noteOn (int channel, int note)
+{
+    return { (uint8_t) (0x90 | (channel - 1)), (uint8_t) note, 100 };
+}
+
+// The organ as a host drives it: parameters set through their normalised
+// values, one settings snapshot per block.
 struct Organ
 {
     explicit Organ (int blockSize, Tap tap = Tap::output)
-        : processor (std::make_unique<Processor> ())
+        : organ (std::make_unique<quarbell::Organ> ())
+        , left ((size_t) blockSize)
+        , right ((size_t) blockSize)
     {
-        processor->setOutputTap (tap);
-        processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
-        processor->prepareToPlay (sampleRate, blockSize);
+        organ->setOutputTap (tap);
+        organ->prepare (sampleRate, blockSize);
     }
 
     void set (const char* id, float valueInOwnRange)
     {
-        auto* p = processor->findParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (valueInOwnRange));
+        parameters.set (static_cast<quarbell::ParameterId> (quarbell::parameterIndex (id)), valueInOwnRange);
+        settings = parameters.organSettings ();
     }
 
     // All drawbars out, percussion, C3 on both manuals, fast speaker, half reverb.
@@ -101,8 +147,8 @@ struct Organ
     {
         for (int k = 0; k < quarbell::numDrawbars; ++k)
         {
-            set (("drawbar" + juce::String (k)).toRawUTF8 (), 0.0f);
-            set (("lowdrawbar" + juce::String (k)).toRawUTF8 (), 0.0f);
+            set (("drawbar" + std::to_string (k)).c_str (), 0.0f);
+            set (("lowdrawbar" + std::to_string (k)).c_str (), 0.0f);
         }
 
         set ("percussion", 1.0f);
@@ -116,37 +162,46 @@ struct Organ
     // upperKeys on channel 1 from note 36 up, then four lower keys on channel
     // 2. Keys beyond the 64 slots find no slot. Renders three seconds, so the
     // rotor has reached its speed and the reverb is full.
-    void holdKeys (int upperKeys, int lowerKeys, int blockSize)
+    void holdKeys (int upperKeys, int lowerKeys)
     {
-        juce::MidiBuffer midi;
+        std::vector<std::vector<uint8_t>> messages;
 
         for (int n = 0; n < upperKeys; ++n)
-            midi.addEvent (juce::MidiMessage::noteOn (1, 36 + n, (juce::uint8) 100), 0);
+            messages.push_back (noteOn (1, 36 + n));
 
         for (int n = 0; n < lowerKeys; ++n)
-            midi.addEvent (juce::MidiMessage::noteOn (2, 48 + 4 * n, (juce::uint8) 100), 0);
+            messages.push_back (noteOn (2, 48 + 4 * n));
 
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer none;
+        std::vector<quarbell::MidiEvent> events;
+
+        for (const auto& m : messages)
+            events.push_back ({ m.data (), (int32_t) m.size (), 0 });
+
+        const int blockSize = (int) left.size ();
 
         for (int done = 0; done < 3 * (int) sampleRate; done += blockSize)
-        {
-            processor->processBlock (buffer, done == 0 ? midi : none);
-        }
+            process (done == 0 ? events.data () : nullptr, done == 0 ? (int) events.size () : 0);
     }
 
-    std::unique_ptr<Processor> processor;
+    void process (const quarbell::MidiEvent* events = nullptr, int numEvents = 0) noexcept
+    {
+        organ->process (left.data (), right.data (), (int) left.size (), settings, events, numEvents);
+    }
+
+    std::unique_ptr<quarbell::Organ> organ;
+    quarbell::test::ParameterRoundTrip parameters;
+    quarbell::OrganSettings settings = parameters.organSettings ();
+    std::vector<float> left, right;
 };
 
 void runChain (benchmark::State& state, Organ& organ, int blockSize)
 {
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
+    NoDenormals noDenormals;
 
     for (auto _ : state)
     {
-        organ.processor->processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        organ.process ();
+        benchmark::DoNotOptimize (organ.left.data ());
         benchmark::ClobberMemory ();
     }
 
@@ -158,7 +213,7 @@ void BM_EverythingOn (benchmark::State& state)
 {
     Organ organ (defaultBlock);
     organ.everythingOn ();
-    organ.holdKeys ((int) state.range (0), 4, defaultBlock);
+    organ.holdKeys ((int) state.range (0), 4);
     runChain (state, organ, defaultBlock);
 }
 BENCHMARK (BM_EverythingOn)->ArgName ("keys")->Arg (0)->Arg (1)->Arg (4)->Arg (10)->Arg (64);
@@ -167,7 +222,7 @@ BENCHMARK (BM_EverythingOn)->ArgName ("keys")->Arg (0)->Arg (1)->Arg (4)->Arg (1
 void BM_Defaults (benchmark::State& state)
 {
     Organ organ (defaultBlock);
-    organ.holdKeys ((int) state.range (0), 4, defaultBlock);
+    organ.holdKeys ((int) state.range (0), 4);
     runChain (state, organ, defaultBlock);
 }
 BENCHMARK (BM_Defaults)->ArgName ("keys")->Arg (0)->Arg (1)->Arg (4)->Arg (10)->Arg (64);
@@ -178,7 +233,7 @@ void BM_EverythingOnBlock (benchmark::State& state)
     const int blockSize = (int) state.range (0);
     Organ organ (blockSize);
     organ.everythingOn ();
-    organ.holdKeys (10, 4, blockSize);
+    organ.holdKeys (10, 4);
     runChain (state, organ, blockSize);
 }
 BENCHMARK (BM_EverythingOnBlock)->ArgName ("block")->Arg (32)->Arg (128)->Arg (512)->Arg (2048);
@@ -189,7 +244,7 @@ void BM_EverythingOnTap (benchmark::State& state)
 {
     Organ organ (defaultBlock, (Tap) state.range (0));
     organ.everythingOn ();
-    organ.holdKeys (10, 4, defaultBlock);
+    organ.holdKeys (10, 4);
     runChain (state, organ, defaultBlock);
 }
 BENCHMARK (BM_EverythingOnTap)
@@ -225,7 +280,7 @@ std::vector<float> testSignal (int numSamples, double baseHz)
 void BM_StageGenerator (benchmark::State& state)
 {
     quarbell::ToneGenerator generator;
-    generator.prepare ((int) sampleRate);
+    generator.prepare (sampleRate, defaultBlock);
 
     for (int n = 0; n < (int) state.range (0); ++n)
         generator.noteOn (36 + n, 1, 36 + n, 1.0f, true);
@@ -245,14 +300,14 @@ void BM_StageGenerator (benchmark::State& state)
     settings.percussionOn = true;
 
     std::vector<float> upper (defaultBlock), lower (defaultBlock);
-    juce::ScopedNoDenormals noDenormals;
+    NoDenormals noDenormals;
 
     for (int i = 0; i < 200; ++i)
-        generator.render (upper.data (), lower.data (), defaultBlock, settings);
+        generator.process (upper.data (), lower.data (), defaultBlock, settings);
 
     for (auto _ : state)
     {
-        generator.render (upper.data (), lower.data (), defaultBlock, settings);
+        generator.process (upper.data (), lower.data (), defaultBlock, settings);
         benchmark::DoNotOptimize (upper.data ());
         benchmark::ClobberMemory ();
     }
@@ -265,17 +320,19 @@ BENCHMARK (BM_StageGenerator)->ArgName ("keys")->Arg (0)->Arg (1)->Arg (4)->Arg 
 void BM_StageScanner (benchmark::State& state)
 {
     quarbell::VibratoChorus upperScanner, lowerScanner;
+    upperScanner.prepare (sampleRate, defaultBlock);
+    lowerScanner.prepare (sampleRate, defaultBlock);
     const auto source = testSignal (defaultBlock, 261.6);
     std::vector<float> upper (source), lower (source);
     const auto setting = quarbell::vibratoSetting (5.0f);
-    juce::ScopedNoDenormals noDenormals;
+    NoDenormals noDenormals;
 
     for (auto _ : state)
     {
         std::copy (source.begin (), source.end (), upper.begin ());
         std::copy (source.begin (), source.end (), lower.begin ());
-        upperScanner.Apply ({ upper.data (), defaultBlock, (int) sampleRate }, setting.mix, setting.depth, sampleRate);
-        lowerScanner.Apply ({ lower.data (), defaultBlock, (int) sampleRate }, setting.mix, setting.depth, sampleRate);
+        upperScanner.Apply ({ upper.data (), defaultBlock, (int) sampleRate }, setting.mix, setting.depth);
+        lowerScanner.Apply ({ lower.data (), defaultBlock, (int) sampleRate }, setting.mix, setting.depth);
         benchmark::DoNotOptimize (upper.data ());
         benchmark::ClobberMemory ();
     }
@@ -288,12 +345,12 @@ BENCHMARK (BM_StageScanner);
 void BM_StagePreampDrive (benchmark::State& state)
 {
     quarbell::PreampDrive drive;
-    drive.prepare (quarbell::filterSet (quarbell::FilterFamily::preamp, (int) sampleRate),
+    drive.useFilterSets (quarbell::filterSet (quarbell::FilterFamily::preamp, (int) sampleRate),
         quarbell::filterSet (quarbell::FilterFamily::lowCut, (int) sampleRate));
     const auto source = testSignal (defaultBlock, 130.8);
     std::vector<float> upper (source), lower (source);
     const float leslieGain = (float) state.range (0) / 100.0f;
-    juce::ScopedNoDenormals noDenormals;
+    NoDenormals noDenormals;
 
     for (auto _ : state)
     {
@@ -312,14 +369,15 @@ BENCHMARK (BM_StagePreampDrive)->ArgName ("gain_percent")->Arg (1)->Arg (80);
 void BM_StageReverb (benchmark::State& state)
 {
     auto reverb = std::make_unique<quarbell::Reverb> ();
+    reverb->prepare (sampleRate, defaultBlock);
     const auto source = testSignal (defaultBlock, 196.0);
     std::vector<float> x (source);
-    juce::ScopedNoDenormals noDenormals;
+    NoDenormals noDenormals;
 
     for (auto _ : state)
     {
         std::copy (source.begin (), source.end (), x.begin ());
-        reverb->process (x.data (), defaultBlock, (int) sampleRate, 25.0f, 0.5f, 0.7f);
+        reverb->process (x.data (), defaultBlock, 25.0f, 0.5f, 0.7f);
         benchmark::DoNotOptimize (x.data ());
         benchmark::ClobberMemory ();
     }
@@ -333,19 +391,20 @@ void BM_StageRotary (benchmark::State& state)
 {
     auto rotary = std::make_unique<quarbell::RotarySpeaker> ();
     const int rate = (int) sampleRate;
-    rotary->prepare (quarbell::filterSet (quarbell::FilterFamily::horn, rate),
+    rotary->prepare (sampleRate, defaultBlock);
+    rotary->useFilterSets (quarbell::filterSet (quarbell::FilterFamily::horn, rate),
         quarbell::filterSet (quarbell::FilterFamily::hornHighPass, rate),
         quarbell::filterSet (quarbell::FilterFamily::bass, rate));
     const auto source = testSignal (defaultBlock, 392.0);
     std::vector<float> left (source), right (source);
     const bool on = state.range (0) != 2;
     const bool fast = state.range (0) == 1;
-    juce::ScopedNoDenormals noDenormals;
+    NoDenormals noDenormals;
 
     for (auto _ : state)
     {
         std::copy (source.begin (), source.end (), left.begin ());
-        rotary->process (left.data (), right.data (), defaultBlock, rate, on, fast, 0.4f);
+        rotary->process (left.data (), right.data (), defaultBlock, on, fast, 0.4f);
         benchmark::DoNotOptimize (left.data ());
         benchmark::ClobberMemory ();
     }
@@ -363,7 +422,7 @@ void BM_StageRotaryStudio (benchmark::State& state)
     std::vector<float> left (source), right (source);
     quarbell::StudioRotarySettings settings;
     settings.fast = state.range (0) == 1;
-    juce::ScopedNoDenormals noDenormals;
+    NoDenormals noDenormals;
 
     for (auto _ : state)
     {
@@ -385,7 +444,7 @@ void BM_StageFilter (benchmark::State& state)
     sos.bind (quarbell::filterSet ((quarbell::FilterFamily) state.range (0), (int) sampleRate));
     const auto source = testSignal (defaultBlock, 220.0);
     std::vector<float> x (source);
-    juce::ScopedNoDenormals noDenormals;
+    NoDenormals noDenormals;
 
     for (auto _ : state)
     {
@@ -430,9 +489,8 @@ void reportMemory ()
     counting = false;
     const size_t instanceBytes = allocatedBytes.load ();
 
-    std::printf ("memory: one instance %zu bytes (sizeof (VelmoranAudioProcessor) %zu, with the parameters and "
-                 "everything else it allocates)\n",
-        instanceBytes, sizeof (Processor));
+    std::printf ("memory: one instance %zu bytes (sizeof (quarbell::Organ) %zu, with everything else it allocates)\n",
+        instanceBytes, sizeof (quarbell::Organ));
     std::printf ("memory: shared tables %zu bytes (tonewheel loops %zu, filter sets %zu, drive curves %zu)\n",
         tonewheelBytes + filterBytes + driveBytes, tonewheelBytes, filterBytes, driveBytes);
     std::fflush (stdout);

@@ -3,8 +3,8 @@
 #include "Error.h"
 #include "Render.h"
 
-#include <engine/Settings.h>
-#include <engine/tables/FilterSets.h>
+#include <SettingsBlob.h>
+#include <tables/FilterSets.h>
 
 #include <cstdio>
 #include <memory>
@@ -66,12 +66,11 @@ juce::String filterSetsText (int sampleRate)
 
 juce::MemoryBlock settingsBlobFor (const OrganSetup& setup)
 {
-    // On the heap: the processor holds megabytes of fixed-size state.
-    const auto processor = std::make_unique<VelmoranAudioProcessor> ();
-    configureOrgan (*processor, setup);
+    ParameterValues parameters;
+    configureOrgan (parameters, setup);
 
     juce::MemoryBlock blob;
-    processor->getStateInformation (blob);
+    writeSettingsBlob (parameters, blob);
     return blob;
 }
 

@@ -2,8 +2,8 @@
 
 #include "Error.h"
 
-#include <engine/FactoryPresets.h>
-#include <engine/Parameters.h>
+#include <FactoryPresets.h>
+#include <Parameters.h>
 
 #include <algorithm>
 #include <charconv>
@@ -231,7 +231,7 @@ void parseRender (ArgumentReader& reader, Options& options)
         else if (arg == "--bits")
             bits = parseBits (reader.value ());
         else if (arg == "--rate")
-            options.render.sampleRate = parseIntegerOption (arg, reader.value (), 1, maxSampleRate);
+            options.render.sampleRate = parseIntegerOption (arg, reader.value (), minSampleRate, maxSampleRate);
         else if (arg == "--block")
             options.render.blockSize = parseIntegerOption (arg, reader.value (), 1, maxBlockSize);
         else if (arg == "--tail")
@@ -337,7 +337,7 @@ void parseFilters (ArgumentReader& reader, Options& options)
         const auto& arg = reader.arg ();
 
         if (arg == "--rate")
-            options.filterRate = parseIntegerOption (arg, reader.value (), 1, maxSampleRate);
+            options.filterRate = parseIntegerOption (arg, reader.value (), minSampleRate, maxSampleRate);
         else if (arg == "--help" || arg == "-h")
         {
             options.command = Command::help;
@@ -493,9 +493,9 @@ Options parseArguments (const juce::StringArray& args)
     return options;
 }
 
-VelmoranAudioProcessor::Tap parseTap (const juce::String& text)
+OutputTap parseTap (const juce::String& text)
 {
-    using Tap = VelmoranAudioProcessor::Tap;
+    using Tap = OutputTap;
     const std::pair<const char*, Tap> stages[] { { "generator", Tap::generator }, { "scanner", Tap::scanner },
         { "drive", Tap::drive }, { "reverb", Tap::reverb }, { "output", Tap::output } };
 
@@ -592,7 +592,7 @@ juce::String usageText (Command topic)
                    "                       repeatable ('quarbell params' lists them)\n"
                    "\n"
                    "rendering:\n"
-                   "  --rate HZ            sample rate, 1 to 768000, default 48000\n"
+                   "  --rate HZ            sample rate, 8000 to 384000, default 48000\n"
                    "  --block N            block size in samples, 1 to 8192, default 512\n"
                    "  --tail SECONDS       time rendered after the last MIDI event, 0 to 60,\n"
                    "                       default 2.5\n"

@@ -1,6 +1,9 @@
 #pragma once
 
-#include <engine/PluginProcessor.h>
+#include <Constants.h>
+#include <Organ.h>
+
+#include <juce_core/juce_core.h>
 
 #include <vector>
 
@@ -28,7 +31,7 @@ struct RenderSettings
     int sampleRate = 48000;
     int blockSize = 512;
     double tailSeconds = 2.5;
-    VelmoranAudioProcessor::Tap tap = VelmoranAudioProcessor::Tap::output;
+    OutputTap tap = OutputTap::output;
     OrganSetup setup;
 };
 
@@ -78,7 +81,6 @@ struct Options
     int filterRate = 48000; // quarbell filters --rate
 };
 
-constexpr int maxSampleRate = 768000;
 constexpr int maxBlockSize = 8192;
 constexpr double maxTailSeconds = 60.0;
 
@@ -99,7 +101,7 @@ int findPreset (const juce::String& name);
 
 // Parses a stage name for --tap: generator, scanner, drive, reverb or output.
 // Throws CliError.
-VelmoranAudioProcessor::Tap parseTap (const juce::String& text);
+OutputTap parseTap (const juce::String& text);
 
 // The type named by a file's extension (.wav, .aif, .aiff, .flac, any case).
 // Throws CliError naming the file.

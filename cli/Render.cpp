@@ -2,8 +2,7 @@
 
 #include "Error.h"
 
-#include <engine/PluginProcessor.h>
-#include <engine/Settings.h>
+#include <SettingsBlob.h>
 
 #include <algorithm>
 #include <climits>
@@ -33,10 +32,8 @@ bool comesBefore (const juce::MidiMessage& a, const juce::MidiMessage& b)
 
 } // namespace
 
-void configureOrgan (VelmoranAudioProcessor& processor, const OrganSetup& setup)
+void configureOrgan (ParameterValues& parameters, const OrganSetup& setup)
 {
-    const auto& parameters = processor.getParameters ();
-
     if (setup.stateFile != juce::File ())
     {
         const auto& file = setup.stateFile;
@@ -59,12 +56,12 @@ void configureOrgan (VelmoranAudioProcessor& processor, const OrganSetup& setup)
 
     for (const auto& setting : setup.parameters)
     {
-        auto* parameter = processor.findParameter (setting.id);
+        const int index = parameterIndex (setting.id.toRawUTF8 ());
 
-        if (parameter == nullptr)
+        if (index < 0)
             throw CliError (("unknown parameter '" + setting.id + "'").toStdString ());
 
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (setting.value));
+        parameters.setPlainValue (index, setting.value);
     }
 }
 
@@ -143,17 +140,19 @@ juce::int64 renderLength (const MidiSong& song, const RenderSettings& settings)
 
 void renderSong (const MidiSong& song, const RenderSettings& settings, const BlockSink& sink)
 {
-    // On the heap: the processor holds megabytes of fixed-size state.
-    auto owner = std::make_unique<VelmoranAudioProcessor> ();
-    auto& processor = *owner;
-    configureOrgan (processor, settings.setup);
-    processor.setOutputTap (settings.tap);
+    ParameterValues parameters;
+    configureOrgan (parameters, settings.setup);
+    // Carried from block to block: the organ writes the switches it moves
+    // itself (the rotor speed from the modulation wheel) into it.
+    auto organSettings = parameters.organSettings ();
 
-    processor.setRateAndBufferSizeDetails (settings.sampleRate, settings.blockSize);
-    processor.prepareToPlay (settings.sampleRate, settings.blockSize);
+    // On the heap: the organ holds megabytes of fixed-size state.
+    auto organ = std::make_unique<Organ> ();
+    organ->setOutputTap (settings.tap);
+    organ->prepare (settings.sampleRate, settings.blockSize);
 
     juce::AudioBuffer<float> buffer (2, settings.blockSize);
-    juce::MidiBuffer midi;
+    std::vector<MidiEvent> events;
 
     const auto total = renderLength (song, settings);
     auto next = song.events.begin ();
@@ -162,7 +161,7 @@ void renderSong (const MidiSong& song, const RenderSettings& settings, const Blo
     {
         const int n = static_cast<int> (std::min<juce::int64> (settings.blockSize, total - blockStart));
 
-        midi.clear ();
+        events.clear ();
 
         for (; next != song.events.end (); ++next)
         {
@@ -171,16 +170,15 @@ void renderSong (const MidiSong& song, const RenderSettings& settings, const Blo
             if (sample >= blockStart + n)
                 break;
 
-            midi.addEvent (*next, static_cast<int> (sample - blockStart));
+            events.push_back (
+                { next->getRawData (), next->getRawDataSize (), static_cast<int32_t> (sample - blockStart) });
         }
 
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers (), 2, n);
-        block.clear ();
-        processor.processBlock (block, midi);
+        organ->process (block.getWritePointer (0), block.getWritePointer (1), n, organSettings, events.data (),
+            static_cast<int> (events.size ()));
         sink (block);
     }
-
-    processor.releaseResources ();
 }
 
 juce::AudioBuffer<float> renderSong (const MidiSong& song, const RenderSettings& settings)

@@ -2,7 +2,8 @@
 
 #include "Options.h"
 
-#include <engine/PluginProcessor.h>
+#include <Organ.h>
+#include <ParameterValues.h>
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -20,7 +21,7 @@ struct MidiSong
 
 // Sets the organ up: the saved state, then the preset, then each single
 // setting. Throws CliError.
-void configureOrgan (VelmoranAudioProcessor& processor, const OrganSetup& setup);
+void configureOrgan (ParameterValues& parameters, const OrganSetup& setup);
 
 // Reads a format 0 or 1 Standard MIDI File. Throws CliError.
 MidiSong loadMidiFile (const juce::File& file);

@@ -2,7 +2,7 @@
 
 #include "Options.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cstdio>
 

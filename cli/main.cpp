@@ -23,7 +23,8 @@ int render (const Options& options)
     for (const auto& job : options.jobs)
         songs.push_back (loadMidiFile (job.input));
 
-    configureOrgan (*std::make_unique<VelmoranAudioProcessor> (), settings.setup);
+    quarbell::ParameterValues scratch;
+    configureOrgan (scratch, settings.setup);
 
     const bool showProgress = !options.quiet && ProgressBar::stderrIsTerminal ();
 
@@ -99,7 +100,7 @@ int main (int argc, char* argv[])
                 std::cout << usageText (options.helpTopic);
                 return 0;
             case Command::version:
-                std::cout << JucePlugin_VersionString << std::endl;
+                std::cout << QUARBELL_VERSION_STRING << std::endl;
                 return 0;
             case Command::presets:
                 std::cout << presetListText ();

@@ -1,8 +1,8 @@
 #include "PluginEditor.h"
 
-#include "FactoryPresets.h"
 #include "PluginProcessor.h"
 #include "Settings.h"
+#include <FactoryPresets.h>
 
 #include <cmath>
 

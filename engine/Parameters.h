@@ -24,46 +24,85 @@ struct ParameterInfo
 };
 
 // The host-visible parameters in host index order, which is also the order of
-// the editor's controls and of the attributes in the saved state.
-constexpr std::array<ParameterInfo, 37> parameterTable { {
-    { "drawbar0", "0", ParameterKind::continuous, 0.0f, 8.0f, 0.0f },
-    { "drawbar1", "1", ParameterKind::continuous, 0.0f, 8.0f, 0.0f },
-    { "drawbar2", "2", ParameterKind::continuous, 0.0f, 8.0f, 0.0f },
-    { "drawbar3", "3", ParameterKind::continuous, 0.0f, 8.0f, 8.0f },
-    { "drawbar4", "4", ParameterKind::continuous, 0.0f, 8.0f, 8.0f },
-    { "drawbar5", "5", ParameterKind::continuous, 0.0f, 8.0f, 8.0f },
-    { "drawbar6", "6", ParameterKind::continuous, 0.0f, 8.0f, 8.0f },
-    { "drawbar7", "7", ParameterKind::continuous, 0.0f, 8.0f, 8.0f },
-    { "drawbar8", "8", ParameterKind::continuous, 0.0f, 8.0f, 8.0f },
-    { "lowdrawbar0", "l0", ParameterKind::continuous, 0.0f, 8.0f, 0.0f },
-    { "lowdrawbar1", "l1", ParameterKind::continuous, 0.0f, 8.0f, 0.0f },
-    { "lowdrawbar2", "l2", ParameterKind::continuous, 0.0f, 8.0f, 0.0f },
-    { "lowdrawbar3", "l3", ParameterKind::continuous, 0.0f, 8.0f, 8.0f },
-    { "lowdrawbar4", "l4", ParameterKind::continuous, 0.0f, 8.0f, 8.0f },
-    { "lowdrawbar5", "l5", ParameterKind::continuous, 0.0f, 8.0f, 8.0f },
-    { "lowdrawbar6", "l6", ParameterKind::continuous, 0.0f, 8.0f, 8.0f },
-    { "lowdrawbar7", "l7", ParameterKind::continuous, 0.0f, 8.0f, 8.0f },
-    { "lowdrawbar8", "l8", ParameterKind::continuous, 0.0f, 8.0f, 8.0f },
-    { "upperLowerBalance", "Upper/Lower Mix", ParameterKind::continuous, 0.0f, 1.0f, 0.5f },
-    { "leslieHQBass", "Leslie horn/bass Mix", ParameterKind::continuous, 0.0f, 1.0f, 0.4f },
-    { "leslieGain", "Leslie Gain", ParameterKind::continuous, 0.01f, 1.0f, 0.01f },
-    { "leslieOnOff", "Leslie On/Off", ParameterKind::toggle, 0.0f, 1.0f, 1.0f },
-    { "keyClickLevel", "Key Click", ParameterKind::continuous, 0.0f, 5.0f, 1.0f },
-    { "FastLeslie", "Slow/Fast", ParameterKind::toggle, 0.0f, 1.0f, 0.0f },
-    { "percussion", "Percussion On/Off", ParameterKind::toggle, 0.0f, 1.0f, 0.0f },
-    { "percVol", "Percussion Soft/Normal", ParameterKind::toggle, 0.0f, 1.0f, 1.0f },
-    { "percSpeed", "Perc Slow/Fast", ParameterKind::toggle, 0.0f, 1.0f, 0.0f },
-    { "percFreq", "Perc Third/Second", ParameterKind::toggle, 0.0f, 1.0f, 0.0f },
-    { "splitkeyboard", "Split Keyboard", ParameterKind::toggle, 0.0f, 1.0f, 0.0f },
-    { "splitlearn", "Split Learn", ParameterKind::toggle, 0.0f, 1.0f, 0.0f },
-    { "vcUpOnOff", "Vib Great On/Off", ParameterKind::toggle, 0.0f, 1.0f, 0.0f },
-    { "vcDownOnOff", "Vib Swell On / Off", ParameterKind::toggle, 0.0f, 1.0f, 0.0f },
-    { "vcMode", "Vibrato and Chorus", ParameterKind::integer, 0.0f, 5.0f, 1.0f },
-    { "roomSize", "Reverb Size", ParameterKind::continuous, 10.0f, 100.0f, 25.0f },
-    { "reverbMix", "Reverb Mix", ParameterKind::continuous, 0.0f, 1.0f, 0.21f },
-    { "leakageLevel", "Leakage", ParameterKind::continuous, 0.0f, 1.0f, 0.2f },
-    { "reverbAttenuation", "Reverb Attenuation", ParameterKind::continuous, 0.2f, 0.95f, 0.7f },
+// the editor's controls and of the attributes in the saved state. One list
+// gives both the index enum and the table, so they cannot disagree.
+// X (id, name, kind, minimum, maximum, default)
+#define QUARBELL_PARAMETERS(X)                                                                                         \
+    X (drawbar0, "0", continuous, 0.0f, 8.0f, 0.0f)                                                                    \
+    X (drawbar1, "1", continuous, 0.0f, 8.0f, 0.0f)                                                                    \
+    X (drawbar2, "2", continuous, 0.0f, 8.0f, 0.0f)                                                                    \
+    X (drawbar3, "3", continuous, 0.0f, 8.0f, 8.0f)                                                                    \
+    X (drawbar4, "4", continuous, 0.0f, 8.0f, 8.0f)                                                                    \
+    X (drawbar5, "5", continuous, 0.0f, 8.0f, 8.0f)                                                                    \
+    X (drawbar6, "6", continuous, 0.0f, 8.0f, 8.0f)                                                                    \
+    X (drawbar7, "7", continuous, 0.0f, 8.0f, 8.0f)                                                                    \
+    X (drawbar8, "8", continuous, 0.0f, 8.0f, 8.0f)                                                                    \
+    X (lowdrawbar0, "l0", continuous, 0.0f, 8.0f, 0.0f)                                                                \
+    X (lowdrawbar1, "l1", continuous, 0.0f, 8.0f, 0.0f)                                                                \
+    X (lowdrawbar2, "l2", continuous, 0.0f, 8.0f, 0.0f)                                                                \
+    X (lowdrawbar3, "l3", continuous, 0.0f, 8.0f, 8.0f)                                                                \
+    X (lowdrawbar4, "l4", continuous, 0.0f, 8.0f, 8.0f)                                                                \
+    X (lowdrawbar5, "l5", continuous, 0.0f, 8.0f, 8.0f)                                                                \
+    X (lowdrawbar6, "l6", continuous, 0.0f, 8.0f, 8.0f)                                                                \
+    X (lowdrawbar7, "l7", continuous, 0.0f, 8.0f, 8.0f)                                                                \
+    X (lowdrawbar8, "l8", continuous, 0.0f, 8.0f, 8.0f)                                                                \
+    X (upperLowerBalance, "Upper/Lower Mix", continuous, 0.0f, 1.0f, 0.5f)                                             \
+    X (leslieHQBass, "Leslie horn/bass Mix", continuous, 0.0f, 1.0f, 0.4f)                                             \
+    X (leslieGain, "Leslie Gain", continuous, 0.01f, 1.0f, 0.01f)                                                      \
+    X (leslieOnOff, "Leslie On/Off", toggle, 0.0f, 1.0f, 1.0f)                                                         \
+    X (keyClickLevel, "Key Click", continuous, 0.0f, 5.0f, 1.0f)                                                       \
+    X (FastLeslie, "Slow/Fast", toggle, 0.0f, 1.0f, 0.0f)                                                              \
+    X (percussion, "Percussion On/Off", toggle, 0.0f, 1.0f, 0.0f)                                                      \
+    X (percVol, "Percussion Soft/Normal", toggle, 0.0f, 1.0f, 1.0f)                                                    \
+    X (percSpeed, "Perc Slow/Fast", toggle, 0.0f, 1.0f, 0.0f)                                                          \
+    X (percFreq, "Perc Third/Second", toggle, 0.0f, 1.0f, 0.0f)                                                        \
+    X (splitkeyboard, "Split Keyboard", toggle, 0.0f, 1.0f, 0.0f)                                                      \
+    X (splitlearn, "Split Learn", toggle, 0.0f, 1.0f, 0.0f)                                                            \
+    X (vcUpOnOff, "Vib Great On/Off", toggle, 0.0f, 1.0f, 0.0f)                                                        \
+    X (vcDownOnOff, "Vib Swell On / Off", toggle, 0.0f, 1.0f, 0.0f)                                                    \
+    X (vcMode, "Vibrato and Chorus", integer, 0.0f, 5.0f, 1.0f)                                                        \
+    X (roomSize, "Reverb Size", continuous, 10.0f, 100.0f, 25.0f)                                                      \
+    X (reverbMix, "Reverb Mix", continuous, 0.0f, 1.0f, 0.21f)                                                         \
+    X (leakageLevel, "Leakage", continuous, 0.0f, 1.0f, 0.2f)                                                          \
+    X (reverbAttenuation, "Reverb Attenuation", continuous, 0.2f, 0.95f, 0.7f)
+
+enum class ParameterId : int
+{
+#define QUARBELL_PARAMETER_ENUM(id, name, kind, minimum, maximum, defaultValue) id,
+    QUARBELL_PARAMETERS (QUARBELL_PARAMETER_ENUM)
+#undef QUARBELL_PARAMETER_ENUM
+        count
+};
+
+constexpr std::array<ParameterInfo, static_cast<std::size_t> (ParameterId::count)> parameterTable { {
+#define QUARBELL_PARAMETER_INFO(id, name, kind, minimum, maximum, defaultValue)                                        \
+    { #id, name, ParameterKind::kind, minimum, maximum, defaultValue },
+    QUARBELL_PARAMETERS (QUARBELL_PARAMETER_INFO)
+#undef QUARBELL_PARAMETER_INFO
 } };
+
+constexpr int numParameters = static_cast<int> (parameterTable.size ());
+
+constexpr int indexOf (ParameterId id) noexcept
+{
+    return static_cast<int> (id);
+}
+
+constexpr const ParameterInfo& parameterInfo (ParameterId id) noexcept
+{
+    return parameterTable[static_cast<std::size_t> (id)];
+}
+
+// The drawbar parameters of a manual, 16' first.
+constexpr ParameterId upperDrawbar (int k) noexcept
+{
+    return static_cast<ParameterId> (indexOf (ParameterId::drawbar0) + k);
+}
+
+constexpr ParameterId lowerDrawbar (int k) noexcept
+{
+    return static_cast<ParameterId> (indexOf (ParameterId::lowdrawbar0) + k);
+}
 
 // Index of a parameter ID in the table, or -1.
 constexpr int parameterIndex (const char* id)
@@ -85,5 +124,33 @@ constexpr int parameterIndex (const char* id)
 
     return -1;
 }
+
+} // namespace quarbell
+
+namespace quarbell
+{
+
+// Every parameter's value in its own range (a switch reads 0 or 1), as the
+// organ sees them for one block. Filled by whoever owns the parameters.
+struct OrganSettings
+{
+    std::array<float, parameterTable.size ()> values = defaults ();
+
+    float operator[] (ParameterId id) const noexcept { return values[static_cast<std::size_t> (id)]; }
+    float& operator[] (ParameterId id) noexcept { return values[static_cast<std::size_t> (id)]; }
+
+    // A switch counts as on from 0.5.
+    bool isOn (ParameterId id) const noexcept { return (*this)[id] >= 0.5f; }
+
+    static constexpr std::array<float, parameterTable.size ()> defaults () noexcept
+    {
+        std::array<float, parameterTable.size ()> d {};
+
+        for (std::size_t i = 0; i < d.size (); ++i)
+            d[i] = parameterTable[i].defaultValue;
+
+        return d;
+    }
+};
 
 } // namespace quarbell

@@ -21,7 +21,15 @@ PreampDrive::PreampDrive () noexcept
 {
 }
 
-void PreampDrive::prepare (const SosSet& preampSet, const SosSet& lowCutSet) noexcept
+void PreampDrive::prepare (double sampleRate, int) noexcept
+{
+    // Rates without sets of their own get those of the nearest rate, with the
+    // low cut designed for the rate itself.
+    rateSets.design (static_cast<int> (sampleRate));
+    useFilterSets (rateSets.get (FilterFamily::preamp), rateSets.get (FilterFamily::lowCut));
+}
+
+void PreampDrive::useFilterSets (const SosSet& preampSet, const SosSet& lowCutSet) noexcept
 {
     preamp.bind (preampSet);
     lowCut.bind (lowCutSet);
@@ -31,8 +39,8 @@ void PreampDrive::prepare (const SosSet& preampSet, const SosSet& lowCutSet) noe
 
 void PreampDrive::reset () noexcept
 {
-    preamp.bind ({ preamp.coefficients, preamp.gains, preamp.sectionCount });
-    lowCut.bind ({ lowCut.coefficients, lowCut.gains, lowCut.sectionCount });
+    preamp.reset ();
+    lowCut.reset ();
 }
 
 void PreampDrive::process (Frame upper, Frame lower, float leslieGain) noexcept

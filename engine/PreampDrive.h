@@ -2,6 +2,7 @@
 
 #include "Frame.h"
 #include "Sos.h"
+#include "tables/FilterSets.h"
 
 #include <cstdint>
 
@@ -45,9 +46,13 @@ public:
     // Builds the curve tables if this is the first instance.
     PreampDrive () noexcept;
 
-    // Binds the filters to the sets of the current rate (clearing their state)
-    // and sets the curve records.
-    void prepare (const SosSet& preampSet, const SosSet& lowCutSet) noexcept;
+    // Binds the filters to the sets of the rate, clearing their state. Any
+    // block length is accepted.
+    void prepare (double sampleRate, int maxBlockSize) noexcept;
+
+    // Binds other coefficient sets in place of the rate's, clearing the state:
+    // to hear the curves through known filters.
+    void useFilterSets (const SosSet& preampSet, const SosSet& lowCutSet) noexcept;
 
     // Clears the filter state.
     void reset () noexcept;
@@ -56,6 +61,8 @@ public:
     // is not changed. Both frames must have the same sample count.
     void process (Frame upper, Frame lower, float leslieGain) noexcept;
 
+private:
+    RateFilterSets rateSets;
     Sos preamp;
     Sos lowCut;
     TransferCurve firstCurve;

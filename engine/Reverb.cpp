@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace quarbell
 {
@@ -122,8 +123,40 @@ void ReverbAllPass::process (float* x, int numSamples, int history, float gain, 
     }
 }
 
-void Reverb::process (
-    float* x, int numSamples, int sampleRate, float roomSize, float reverbMix, float reverbAttenuation) noexcept
+void ReverbLine::clear () noexcept
+{
+    std::fill (std::begin (ring), std::end (ring), 0.0f);
+    writePos = 0;
+    kept = 0;
+}
+
+void ReverbComb::clear () noexcept
+{
+    line.clear ();
+    std::fill (std::begin (out), std::end (out), 0.0f);
+}
+
+void ReverbAllPass::clear () noexcept
+{
+    line.clear ();
+    std::fill (std::begin (delayed), std::end (delayed), 0.0f);
+}
+
+void Reverb::prepare (double newSampleRate, int) noexcept
+{
+    sampleRate = static_cast<int> (newSampleRate);
+}
+
+void Reverb::reset () noexcept
+{
+    for (auto& comb : combs)
+        comb.clear ();
+
+    for (auto& allPass : allPasses)
+        allPass.clear ();
+}
+
+void Reverb::process (float* x, int numSamples, float roomSize, float reverbMix, float reverbAttenuation) noexcept
 {
     const float roomTime = reverbRoomTime (roomSize);
 

@@ -48,7 +48,8 @@ public:
     // Copies numSamples entries from ring index `from` on.
     void read (int32_t from, float* out, int numSamples) const noexcept;
 
-    int32_t next () const noexcept { return writePos; }
+    // Silence, as at construction.
+    void clear () noexcept;
 
 private:
     float ring[ReverbLimits::lineSize] {};
@@ -66,6 +67,8 @@ public:
 
     const float* output () const noexcept { return out; }
 
+    void clear () noexcept;
+
 private:
     ReverbLine line;
     float out[ReverbLimits::maxBlockSize] {};
@@ -79,6 +82,8 @@ class ReverbAllPass
 public:
     void process (float* x, int numSamples, int history, float gain, float wetScale) noexcept;
 
+    void clear () noexcept;
+
 private:
     ReverbLine line;
     float delayed[ReverbLimits::maxBlockSize] {};
@@ -86,8 +91,8 @@ private:
 };
 
 // Four combs and three all-passes, each adding its own output to the running
-// signal. The lines start silent and are never cleared, so the stage has no
-// prepare or reset. About 2 MB: keep it inside a heap object.
+// signal. The lines start silent; a prepare at another rate keeps them, only
+// reset() clears them. About 2 MB: keep it inside a heap object.
 class Reverb
 {
 public:
@@ -95,10 +100,14 @@ public:
     static constexpr int numAllPasses = 3;
     static constexpr int maxBlockSize = ReverbLimits::maxBlockSize;
 
+    // Takes the rate the delays are timed at; any block length is accepted.
+    void prepare (double sampleRate, int maxBlockSize) noexcept;
+
+    void reset () noexcept;
+
     // In place on one channel. Longer blocks than maxBlockSize are taken in
     // pieces of maxBlockSize.
-    void process (
-        float* x, int numSamples, int sampleRate, float roomSize, float reverbMix, float reverbAttenuation) noexcept;
+    void process (float* x, int numSamples, float roomSize, float reverbMix, float reverbAttenuation) noexcept;
 
     // Timing of the last block processed.
     const ReverbUnitTiming& combTiming (int index) const noexcept { return combTimings[index]; }
@@ -107,6 +116,7 @@ public:
 private:
     void processBlock (float* x, int numSamples, float wetScale) noexcept;
 
+    int sampleRate = 48000;
     ReverbComb combs[numCombs];
     ReverbAllPass allPasses[numAllPasses];
     ReverbUnitTiming combTimings[numCombs];

@@ -214,7 +214,30 @@ RotarySpeaker::RotarySpeaker () noexcept
     std::copy (std::begin (rotorPathGain), std::end (rotorPathGain), pathGain);
 }
 
-void RotarySpeaker::prepare (const SosSet& horn, const SosSet& hornHp, const SosSet& bass) noexcept
+void RotarySpeaker::prepare (double newSampleRate, int) noexcept
+{
+    sampleRate = static_cast<int> (newSampleRate);
+    rateSets.design (sampleRate);
+    useFilterSets (rateSets.get (FilterFamily::horn), rateSets.get (FilterFamily::hornHighPass),
+        rateSets.get (FilterFamily::bass));
+}
+
+void RotarySpeaker::reset () noexcept
+{
+    rotorSpeed = startSpeed;
+    hornAngle = 0.0;
+    bassAngle = 0.0;
+    hornFilter.reset ();
+    hornHighPass.reset ();
+    bassFilter.reset ();
+
+    for (float* line : { hornLine, bassLine, rightLine })
+        std::fill (line, line + lineSize, 0.0f);
+
+    hornLineEnd = bassLineEnd = rightLineEnd = 0;
+}
+
+void RotarySpeaker::useFilterSets (const SosSet& horn, const SosSet& hornHp, const SosSet& bass) noexcept
 {
     hornFilter.bind (horn);
     hornHighPass.bind (hornHp);
@@ -237,7 +260,7 @@ int RotarySpeaker::outputHistory (int sampleRate) noexcept
 }
 
 void RotarySpeaker::process (
-    float* channel0, float* channel1, int numSamples, int sampleRate, bool on, bool fast, float hornBassMix) noexcept
+    float* channel0, float* channel1, int numSamples, bool on, bool fast, float hornBassMix) noexcept
 {
     for (int done = 0; done < numSamples; done += maxBlockSize)
     {

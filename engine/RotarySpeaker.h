@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Sos.h"
+#include "tables/FilterSets.h"
 #include "tables/RotorPaths.h"
 
 #include <cstdint>
@@ -22,7 +23,6 @@ public:
     // so the taps stay inside the lines.
     static constexpr int maxGeometryRate = 192000;
     static constexpr int maxRotorHistory = 922; // rotorHistory (192000)
-    static constexpr int maxOutputHistory = 20; // outputHistory (192000)
 
     // The largest block one call handles in one piece. process() takes longer
     // blocks in pieces of this size; the result does not depend on the split.
@@ -37,15 +37,22 @@ public:
 
     RotarySpeaker () noexcept;
 
-    // Binds the three filters and clears their states. The rotor speed and
-    // angles and the delay lines carry on.
-    void prepare (const SosSet& horn, const SosSet& hornHighPass, const SosSet& bass) noexcept;
+    // Takes the rate and binds the three filters to its sets, clearing their
+    // states. The rotor speed and angles and the delay lines carry on. Any
+    // block length is accepted.
+    void prepare (double sampleRate, int maxBlockSize) noexcept;
+
+    // Binds other coefficient sets in place of the rate's, clearing their
+    // states: to hear the rotors through known filters.
+    void useFilterSets (const SosSet& horn, const SosSet& hornHighPass, const SosSet& bass) noexcept;
+
+    // Rotors at rest at the starting speed, silent lines, cleared filters.
+    void reset () noexcept;
 
     // Reads channel0 and writes the left output to channel0 and the right one
     // to channel1. on, fast and hornBassMix are the leslieOnOff, FastLeslie
     // and leslieHQBass values for the block.
-    void process (float* channel0, float* channel1, int numSamples, int sampleRate, bool on, bool fast,
-        float hornBassMix) noexcept;
+    void process (float* channel0, float* channel1, int numSamples, bool on, bool fast, float hornBassMix) noexcept;
 
     // History of the rotor lines: the longest tap reaches 4.8 ms back.
     static int rotorHistory (int sampleRate) noexcept;
@@ -64,7 +71,11 @@ private:
         float* channel0, float* channel1, int numSamples, int sampleRate, bool fast, float hornBassMix) noexcept;
     void processBypass (float* channel0, float* channel1, int numSamples, int sampleRate) noexcept;
 
-    float rotorSpeed = 1.0f;
+    static constexpr float startSpeed = 1.0f;
+
+    int sampleRate = 48000;
+    RateFilterSets rateSets;
+    float rotorSpeed = startSpeed;
     double hornAngle = 0.0;
     double bassAngle = 0.0;
     float pathGain[numRotorPaths] {};

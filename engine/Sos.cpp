@@ -367,7 +367,11 @@ void Sos::bind (const SosSet& set) noexcept
     coefficients = set.coefficients;
     gains = set.gains;
     sectionCount = set.sectionCount;
+    reset ();
+}
 
+void Sos::reset () noexcept
+{
     for (int i = 0; i < maxSections; ++i)
         z1[i] = z2[i] = 0.0f;
 }

@@ -26,8 +26,16 @@ public:
     // Points at a set and clears the state of every section.
     void bind (const SosSet& set) noexcept;
 
+    // Clears the state of every section; the set stays bound.
+    void reset () noexcept;
+
     void SosApply (Frame frame) noexcept;
 
+    int sections () const noexcept { return sectionCount; }
+    float state1 (int section) const noexcept { return z1[section]; }
+    float state2 (int section) const noexcept { return z2[section]; }
+
+private:
     const float* coefficients = nullptr;
     const float* gains = nullptr;
     int32_t sectionCount = 0;

@@ -26,10 +26,19 @@ ToneGenerator::ToneGenerator ()
     twTable = twTables->samples;
     twStart = twTables->start;
     twLength = twTables->length;
-    prepare (sampleRate);
+    selectTables (sampleRate);
+    reset ();
 }
 
-void ToneGenerator::prepare (int newSampleRate)
+void ToneGenerator::prepare (double newSampleRate, int)
+{
+    if (isPlayableSampleRate (newSampleRate))
+        selectTables (static_cast<int> (newSampleRate));
+
+    reset ();
+}
+
+void ToneGenerator::selectTables (int newSampleRate)
 {
     const TonewheelTables* selected = nullptr;
 
@@ -54,7 +63,10 @@ void ToneGenerator::prepare (int newSampleRate)
         twStart = selected->start;
         twLength = selected->length;
     }
+}
 
+void ToneGenerator::reset () noexcept
+{
     for (auto& key : keySlots)
     {
         key.active = false;
@@ -189,7 +201,7 @@ void addTerms (double* acc, const double* coefficient, const double* const* sour
 }
 } // namespace
 
-void ToneGenerator::render (float* upper, float* lower, int numSamples, const GeneratorBlockSettings& s) noexcept
+void ToneGenerator::process (float* upper, float* lower, int numSamples, const GeneratorBlockSettings& s) noexcept
 {
     for (int done = 0; done < numSamples; done += chunkSize)
         renderChunk (upper + done, lower + done, std::min (chunkSize, numSamples - done), s);

@@ -34,10 +34,13 @@ public:
     ToneGenerator ();
 
     // Selects the tonewheel loops of the rate (a rate without shared tables gets
-    // loops generated for it, which allocates), frees every key slot and
-    // staggers the wheel phases. A rate the organ cannot play at keeps the
-    // previous loops; the caller must not render at such a rate.
-    void prepare (int sampleRate);
+    // loops generated for it, which allocates), then resets. A rate the organ
+    // cannot play at keeps the previous loops; the caller must not render at
+    // such a rate. The generator takes blocks of any length.
+    void prepare (double sampleRate, int maxBlockSize);
+
+    // Frees every key slot and staggers the wheel phases.
+    void reset () noexcept;
 
     // Starts a key. wheelNote is the note whose wheels sound (the split keyboard
     // plays lower-manual notes an octave up). Returns false when all slots are busy.
@@ -46,7 +49,7 @@ public:
     // Starts the release ramp of every slot holding this note.
     void noteOff (int note);
 
-    void render (float* upper, float* lower, int numSamples, const GeneratorBlockSettings& settings) noexcept;
+    void process (float* upper, float* lower, int numSamples, const GeneratorBlockSettings& settings) noexcept;
 
     // Per-block values, from parameter values and the sample rate.
     static float drawbarGain (float drawbarValue) noexcept;
@@ -74,6 +77,7 @@ public:
 
 private:
     static int foldWheel (int wheel) noexcept;
+    void selectTables (int sampleRate);
     void renderChunk (float* upper, float* lower, int numSamples, const GeneratorBlockSettings& settings) noexcept;
 
     KeySlot keySlots[numKeySlots];

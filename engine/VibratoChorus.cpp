@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace quarbell
 {
@@ -19,7 +20,27 @@ VibratoSetting vibratoSetting (float vcMode) noexcept
     return { vibratoDepthTable[position], vibratoMixTable[position] };
 }
 
-void VibratoChorus::Apply (Frame frame, float mix, float depth, double sampleRate) noexcept
+void VibratoChorus::prepare (double newSampleRate, int) noexcept
+{
+    sampleRate = newSampleRate;
+}
+
+void VibratoChorus::reset () noexcept
+{
+    std::fill (std::begin (buffer), std::end (buffer), 0.0f);
+    end = historySize;
+    oscillatorPhase = 0.0f;
+}
+
+void VibratoChorus::setPhase (float cycles) noexcept
+{
+    oscillatorPhase = cycles - std::floor (cycles);
+
+    if (!(oscillatorPhase >= 0.0f && oscillatorPhase < 1.0f))
+        oscillatorPhase = 0.0f;
+}
+
+void VibratoChorus::Apply (Frame frame, float mix, float depth) noexcept
 {
     if (frame.samples == nullptr || !(sampleRate > 0.0))
         return;
@@ -27,10 +48,10 @@ void VibratoChorus::Apply (Frame frame, float mix, float depth, double sampleRat
     // The history always holds the true previous input, so pieces of a long
     // block give the same result as the whole block.
     for (int done = 0; done < frame.numSamples; done += maxBlockSize)
-        applyBlock (frame.samples + done, std::min (maxBlockSize, frame.numSamples - done), mix, depth, sampleRate);
+        applyBlock (frame.samples + done, std::min (maxBlockSize, frame.numSamples - done), mix, depth);
 }
 
-void VibratoChorus::applyBlock (float* data, int numSamples, float mix, float depth, double sampleRate) noexcept
+void VibratoChorus::applyBlock (float* data, int numSamples, float mix, float depth) noexcept
 {
     const float limitedDepth = depth > 0.0f ? std::min (depthLimit, depth) : 0.0f;
     const double sweep = std::min ((double) limitedDepth * sampleRate, (double) maxSweepSamples);
@@ -61,13 +82,13 @@ void VibratoChorus::applyBlock (float* data, int numSamples, float mix, float de
 
     for (int j = 0; j < numSamples; ++j)
     {
-        phase = phase + increment;
+        oscillatorPhase = oscillatorPhase + increment;
 
         // Wrapping keeps the float phase fine-grained however long it runs.
-        if (phase >= 1.0f)
-            phase -= std::floor (phase);
+        if (oscillatorPhase >= 1.0f)
+            oscillatorPhase -= std::floor (oscillatorPhase);
 
-        const double e = (std::sin (twoPi * (double) phase) * 0.5 + 0.5) * sweep;
+        const double e = (std::sin (twoPi * (double) oscillatorPhase) * 0.5 + 0.5) * sweep;
         const int f = (int) e;
         const double h0 = buffer[j + f];
         const double h1 = buffer[j + f + 1];

@@ -18,8 +18,9 @@ struct VibratoSetting
 VibratoSetting vibratoSetting (float vcMode) noexcept;
 
 // Scanner vibrato/chorus of one manual: a short delay line whose read position
-// is swept by a 6.86 Hz sine, optionally mixed with the dry signal. Never reset:
-// phase and history carry over for the life of the object.
+// is swept by a 6.86 Hz sine, optionally mixed with the dry signal. Phase and
+// history carry over from block to block and through a prepare at another
+// rate; only reset() clears them.
 class VibratoChorus
 {
 public:
@@ -33,17 +34,28 @@ public:
     static constexpr double twoPi = 6.28318530718;
     static constexpr float depthLimit = 0.1f;
 
+    // Takes the rate the sweep runs at; any block length is accepted.
+    void prepare (double sampleRate, int maxBlockSize) noexcept;
+
+    // Silent history and the oscillator at the start of its cycle.
+    void reset () noexcept;
+
     // Processes the frame in place; blocks longer than maxBlockSize run in pieces.
-    void Apply (Frame frame, float mix, float depth, double sampleRate) noexcept;
+    void Apply (Frame frame, float mix, float depth) noexcept;
 
     // Oscillator position in cycles, always within [0, 1).
-    float phase = 0.0f;
+    float phase () const noexcept { return oscillatorPhase; }
+    // Starts the sweep from a given position (wrapped into [0, 1)).
+    void setPhase (float cycles) noexcept;
+
+private:
+    void applyBlock (float* data, int numSamples, float mix, float depth) noexcept;
+
+    double sampleRate = 48000.0;
+    float oscillatorPhase = 0.0f;
 
     // History of L + 1 samples followed by the current block.
     float buffer[bufferSize] {};
-
-private:
-    void applyBlock (float* data, int numSamples, float mix, float depth, double sampleRate) noexcept;
 
     // One past the newest input sample in buffer. The zeroed buffer stands for
     // silence before the first block.

@@ -11,7 +11,6 @@ namespace quarbell
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
 
 // Butterworth high-pass sections by the bilinear transform with prewarping,
 // numerators 1, -2, 1; the product of the section norms is the overall gain.

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <engine/Sos.h>
+#include "../Constants.h"
+#include "../Sos.h"
 
 namespace quarbell
 {
@@ -15,8 +16,8 @@ enum class FilterFamily
     bass // 25 sections, bass-rotor cabinet low-pass
 };
 
-constexpr int numFilterRates = 6;
-constexpr int filterRates[numFilterRates] { 44100, 48000, 88200, 96000, 176400, 192000 };
+constexpr int numFilterRates = static_cast<int> (supportedSampleRates.size ());
+inline constexpr const std::array<int, 6>& filterRates = supportedSampleRates;
 
 // Index into filterRates; a rate without its own sets uses those of the
 // nearest rate that has them (the lower one on a tie).

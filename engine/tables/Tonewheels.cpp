@@ -106,7 +106,7 @@ void GeneratedTonewheels::generate (int sampleRate)
         // The sine runs at the wheel's exact frequency, not at the loop's
         // repetition pitch, so the last sample does not join the first exactly.
         for (int32_t n = 0; n < length[(size_t) wheel]; ++n)
-            loop[n] = static_cast<float> (std::sin (2.0 * M_PI * f * n / sampleRate));
+            loop[n] = static_cast<float> (std::sin (2.0 * pi * f * n / sampleRate));
     }
 
     view = { sampleRate, samples.data (), start.data (), length.data (), next };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../Constants.h"
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -8,19 +10,6 @@ namespace quarbell
 {
 
 constexpr int numTonewheels = 91;
-
-// The sample rates the organ carries tonewheel loops for.
-constexpr std::array<int, 6> supportedSampleRates { 44100, 48000, 88200, 96000, 176400, 192000 };
-
-// The rates the organ can play at: other rates get loops generated for them.
-// Outside this range the organ does not play at all.
-constexpr int minSampleRate = 8000;
-constexpr int maxSampleRate = 384000;
-
-constexpr bool isPlayableSampleRate (int sampleRate) noexcept
-{
-    return sampleRate >= minSampleRate && sampleRate <= maxSampleRate;
-}
 
 // Frequency of tonewheel 0 ... 90 in Hz, from its gear ratio and tooth count.
 double wheelFrequency (int wheel);

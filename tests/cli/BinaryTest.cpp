@@ -164,7 +164,7 @@ TEST (Binary, PrintsVersionAndHelp)
 
     const auto version = runCli (space.work, { "--version" });
     EXPECT_EQ (version.exitCode, 0);
-    EXPECT_EQ (version.out, juce::String (JucePlugin_VersionString) + "\n");
+    EXPECT_EQ (version.out, juce::String (QUARBELL_VERSION_STRING) + "\n");
 
     EXPECT_EQ (version.out, "1.1.1\n");
 

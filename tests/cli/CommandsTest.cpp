@@ -1,8 +1,8 @@
 #include "Commands.h"
 #include "Report.h"
 
-#include <engine/Settings.h>
-#include <engine/tables/FilterSets.h>
+#include <ParameterValues.h>
+#include <tables/FilterSets.h>
 
 #include <gtest/gtest.h>
 
@@ -116,9 +116,9 @@ TEST (Commands, SettingsBlobTextIsTheXmlInside)
     EXPECT_TRUE (text.contains (" percussion=\"1.0\" ")) << text; // from Corvo Jazz
 
     // The blob goes back in as it came out.
-    const auto processor = std::make_unique<VelmoranAudioProcessor> ();
-    EXPECT_TRUE (quarbell::restoreSettingsBlob (processor->getParameters (), blob.getData (), (int) blob.getSize ()));
-    EXPECT_EQ (processor->findParameter ("drawbar0")->getValue (), 0.5f);
+    quarbell::ParameterValues values;
+    EXPECT_TRUE (quarbell::restoreSettingsBlob (values, blob.getData (), (int) blob.getSize ()));
+    EXPECT_EQ (values.normalisedValue (quarbell::parameterIndex ("drawbar0")), 0.5f);
 
     EXPECT_TRUE (settingsBlobText (juce::MemoryBlock (8)).isEmpty ());
 }

@@ -1,7 +1,7 @@
 #include "Options.h"
 #include "Error.h"
 
-#include <engine/FactoryPresets.h>
+#include <FactoryPresets.h>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +30,8 @@ TEST (Options, AcceptsValidRenderCommands)
         { "render in.mid -o out.wav", 48000, 512, 2.5, {} },
         { "render -o out.wav in.mid --rate 44100 --block 64 --tail 0.5 --quiet", 44100, 64, 0.5, {} },
         { "render in.mid --output out.wav --rate 22050 --block 8192 --tail 0", 22050, 8192, 0.0, {} },
+        { "render in.mid -o out.wav --rate 8000", 8000, 512, 2.5, {} },
+        { "render in.mid -o out.wav --rate 384000", 384000, 512, 2.5, {} },
         { "render in.mid -o out.wav --block 1", 48000, 1, 2.5, {} },
         { "render in.mid -o out.wav --set drawbar3=4.5 --set vcMode=3", 48000, 512, 2.5,
             { { "drawbar3", 4.5f }, { "vcMode", 3.0f } } },
@@ -97,7 +99,8 @@ TEST (Options, RejectsBadArguments)
         { "state", "state needs an output file" },
         { "state -o s.bin in.mid", "unexpected argument 'in.mid'" },
         { "state -o s.bin --rate 48000", "unknown option '--rate'" },
-        { "filters --rate 0", "--rate needs a whole number" },
+        { "filters --rate 0", "--rate needs a whole number from 8000 to 384000" },
+        { "filters --rate 384001", "--rate needs a whole number from 8000 to 384000" },
         { "presets --all", "unknown option '--all'" },
         { "render in.mid -o", "-o needs a value" },
         { "render in.mid -o out.wav extra.mid", "-o takes one input" },
@@ -105,10 +108,12 @@ TEST (Options, RejectsBadArguments)
         { "render in.mid -o out.wav --loud", "unknown option '--loud'" },
         { "render in.mid -o in.mid", "unsupported extension '.mid'" },
         { "render song.wav -o song.wav", "must not be the input" },
-        { "render in.mid -o out.wav --rate 0", "--rate needs a whole number" },
-        { "render in.mid -o out.wav --rate -44100", "--rate needs a whole number" },
-        { "render in.mid -o out.wav --rate 44.1k", "--rate needs a whole number" },
-        { "render in.mid -o out.wav --rate 48000.5", "--rate needs a whole number" },
+        { "render in.mid -o out.wav --rate 0", "--rate needs a whole number from 8000 to 384000" },
+        { "render in.mid -o out.wav --rate 7999", "--rate needs a whole number from 8000 to 384000" },
+        { "render in.mid -o out.wav --rate 384001", "--rate needs a whole number from 8000 to 384000" },
+        { "render in.mid -o out.wav --rate -44100", "--rate needs a whole number from 8000 to 384000" },
+        { "render in.mid -o out.wav --rate 44.1k", "--rate needs a whole number from 8000 to 384000" },
+        { "render in.mid -o out.wav --rate 48000.5", "--rate needs a whole number from 8000 to 384000" },
         { "render in.mid -o out.wav --block 0", "--block needs a whole number from 1 to 8192" },
         { "render in.mid -o out.wav --block 8193", "--block needs a whole number from 1 to 8192" },
         { "render in.mid -o out.wav --tail -1", "--tail needs seconds" },

@@ -17,7 +17,7 @@ namespace
 {
 // By default the generator alone: the upper manual on the left, the lower on the right.
 RenderSettings settingsWith (int blockSize, double tailSeconds, std::vector<ParameterSetting> parameters = {},
-    VelmoranAudioProcessor::Tap tap = VelmoranAudioProcessor::Tap::generator)
+    quarbell::OutputTap tap = quarbell::OutputTap::generator)
 {
     RenderSettings settings;
     settings.tap = tap;
@@ -119,7 +119,7 @@ TEST (Render, DemoSongPlaysBothManuals)
 TEST (Render, DemoSongThroughTheWholeChain)
 {
     const auto song = loadMidiFile (juce::File (QUARBELL_DEMO_MIDI));
-    const auto buffer = renderSong (song, settingsWith (512, 2.5, {}, VelmoranAudioProcessor::Tap::output));
+    const auto buffer = renderSong (song, settingsWith (512, 2.5, {}, quarbell::OutputTap::output));
     const int n = buffer.getNumSamples ();
 
     const float peak = buffer.getMagnitude (0, n);
@@ -136,7 +136,7 @@ TEST (Render, DemoSongThroughTheWholeChain)
 
 TEST (Render, TapNamesTheStages)
 {
-    using Tap = VelmoranAudioProcessor::Tap;
+    using Tap = quarbell::OutputTap;
     const std::pair<const char*, Tap> stages[] { { "generator", Tap::generator }, { "scanner", Tap::scanner },
         { "drive", Tap::drive }, { "reverb", Tap::reverb }, { "output", Tap::output } };
 
@@ -354,14 +354,10 @@ TEST (Render, OrganSetupOrder)
     setup.presetIndex = 1; // Lord of rock: every upper drawbar out
     setup.parameters = { { "drawbar8", 6.0f }, { "vcMode", 4.0f } };
 
-    const auto processor = std::make_unique<VelmoranAudioProcessor> (); // megabytes: not on the stack
-    configureOrgan (*processor, setup);
+    quarbell::ParameterValues values;
+    configureOrgan (values, setup);
 
-    const auto value = [&] (const char* id)
-    {
-        auto* parameter = processor->findParameter (id);
-        return parameter->convertFrom0to1 (parameter->getValue ());
-    };
+    const auto value = [&] (const char* id) { return values.plainValue (quarbell::parameterIndex (id)); };
 
     EXPECT_EQ (value ("splitkeyboard"), 1.0f); // from the state; presets keep it
     EXPECT_EQ (value ("drawbar4"), 0.0f); // the preset over the state
@@ -381,7 +377,8 @@ TEST (Render, OrganSetupOrder)
 
         try
         {
-            configureOrgan (*std::make_unique<VelmoranAudioProcessor> (), broken);
+            quarbell::ParameterValues values;
+            configureOrgan (values, broken);
             ADD_FAILURE () << name << " accepted";
         }
         catch (const CliError& e)

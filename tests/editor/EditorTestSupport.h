@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/lookAndField.h"
+#include <lookAndField.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PluginProcessor.h"
-#include "editor/PluginEditor.h"
+#include <PluginEditor.h>
 
 #include <gtest/gtest.h>
 

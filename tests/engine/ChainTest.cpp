@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using Tap = VelmoranAudioProcessor::Tap;
+using Tap = OrganHarness::Tap;
 
 namespace
 {
@@ -41,7 +41,7 @@ TEST (Chain, SilenceStaysSilentThroughEveryStage)
 // a host handing over those pieces would get it; MIDI lands in the first.
 TEST (Chain, LongBlocksRenderAsTheirPieces)
 {
-    const int n = 3 * VelmoranAudioProcessor::maxPieceSize + 123;
+    const int n = 3 * quarbell::Organ::maxPieceSize + 123;
 
     OrganHarness whole (96000.0, Tap::output), pieces (96000.0, Tap::output);
 
@@ -55,9 +55,9 @@ TEST (Chain, LongBlocksRenderAsTheirPieces)
     const auto expected = whole.render (n);
     std::vector<float> left, right;
 
-    for (int done = 0; done < n; done += VelmoranAudioProcessor::maxPieceSize)
+    for (int done = 0; done < n; done += quarbell::Organ::maxPieceSize)
     {
-        const auto part = pieces.render (std::min (VelmoranAudioProcessor::maxPieceSize, n - done));
+        const auto part = pieces.render (std::min (quarbell::Organ::maxPieceSize, n - done));
         left.insert (left.end (), part.left.begin (), part.left.end ());
         right.insert (right.end (), part.right.begin (), part.right.end ());
     }

@@ -16,17 +16,13 @@ bool allZero (const std::vector<float>& samples, size_t from = 0, size_t to = SI
 }
 } // namespace
 
-TEST (Generator, SilentWithoutKeysAndIgnoresTheInput)
+TEST (Generator, SilentWithoutKeysAndOverwritesTheBuffers)
 {
     OrganHarness organ;
-    juce::AudioBuffer<float> buffer (2, 256);
-
-    for (int ch = 0; ch < 2; ++ch)
-        juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, 256);
-
-    juce::MidiBuffer midi;
-    organ.processor.processBlock (buffer, midi);
-    EXPECT_EQ (buffer.getMagnitude (0, 256), 0.0f);
+    std::vector<float> left (256, 0.5f), right (256, 0.5f);
+    organ.core.process (left.data (), right.data (), 256, organ.settings, nullptr, 0);
+    EXPECT_TRUE (allZero (left));
+    EXPECT_TRUE (allZero (right));
 }
 
 // One key, the 8' drawbar alone: channel 0 carries 0.08 x (wheel + leakage share).
@@ -37,7 +33,7 @@ TEST (Generator, SingleKeyOutputFollowsTheFormulaExactly)
     organ.noteOn (69); // wheel 45, leakage partner 88
     const auto block = organ.render (2400);
 
-    const auto& t = organ.processor.generator ().tables ();
+    const auto& t = organ.core.generator ().tables ();
     const int wheel = 45, partner = 88;
     const int startPhase = 5 * wheel, partnerPhase = 5 * partner < t.length[partner] ? 5 * partner : 0;
     const float leakage = 0.2f;
@@ -112,7 +108,7 @@ TEST (Generator, KeyClickRampsFromTheClickLevelToOneIn2ms)
         organ.render (1);
 
         const float step = std::abs (level - 1.0f) / (1.35f * 1.5f * 48.0f);
-        const auto& key = organ.processor.generator ().slot (0);
+        const auto& key = organ.core.generator ().slot (0);
         EXPECT_NEAR (key.envelope, level + (level > 1 ? -step : step), 1e-5);
 
         organ.render (96); // 97 samples: 2.02 ms, not quite there
@@ -128,10 +124,10 @@ TEST (Generator, AnUnfinishedRampHoldsWhileTheClickLevelIsOne)
     organ.set ("keyClickLevel", 3.0f);
     organ.noteOn (60);
     organ.render (10);
-    const float reached = organ.processor.generator ().slot (0).envelope;
+    const float reached = organ.core.generator ().slot (0).envelope;
     organ.set ("keyClickLevel", 1.0f);
     organ.render (200);
-    EXPECT_EQ (organ.processor.generator ().slot (0).envelope, reached);
+    EXPECT_EQ (organ.core.generator ().slot (0).envelope, reached);
 }
 
 // The ramp reaches zero after 1 ms; float rounding may leave a last step of
@@ -149,10 +145,10 @@ TEST (Generator, ReleaseSilencesAndFreesTheSlotAfterOneMillisecond)
         organ.noteOff (60);
         organ.render (samples - 1);
         ASSERT_EQ (organ.activeSlots (), 1);
-        EXPECT_GT (organ.processor.generator ().slot (0).envelope, 0.001f);
+        EXPECT_GT (organ.core.generator ().slot (0).envelope, 0.001f);
 
         organ.render (1);
-        const auto& key = organ.processor.generator ().slot (0);
+        const auto& key = organ.core.generator ().slot (0);
         EXPECT_TRUE (!key.active || std::abs (key.envelope) < 1e-6f);
 
         organ.render (1);

@@ -6,21 +6,31 @@ namespace
 {
 std::vector<int> wheelsOf (const OrganHarness& organ, int slot)
 {
-    const auto& key = organ.processor.generator ().slot (slot);
+    const auto& key = organ.core.generator ().slot (slot);
     return { std::begin (key.wheel), std::end (key.wheel) };
 }
 
 std::vector<int> contactDelaysOf (const OrganHarness& organ, int slot)
 {
-    const auto& key = organ.processor.generator ().slot (slot);
+    const auto& key = organ.core.generator ().slot (slot);
     return { std::begin (key.contactDelay), std::end (key.contactDelay) };
 }
 
-// Counts value changes a parameter reports to its listeners.
-struct ChangeCounter : juce::AudioProcessorParameter::Listener
+// Records the values the organ reports for one parameter it changes itself.
+struct ChangeCounter : quarbell::OrganListener
 {
-    void parameterValueChanged (int, float newValue) override { values.push_back (newValue); }
-    void parameterGestureChanged (int, bool) override { }
+    explicit ChangeCounter (quarbell::ParameterId watched)
+        : id (watched)
+    {
+    }
+
+    void organChangedParameter (quarbell::ParameterId changed, float value) override
+    {
+        if (changed == id)
+            values.push_back (value);
+    }
+
+    quarbell::ParameterId id;
     std::vector<float> values;
 };
 } // namespace
@@ -42,7 +52,7 @@ TEST (MidiKeys, WheelAssignment)
         organ.noteOn (note);
         organ.render (0);
         EXPECT_EQ (wheelsOf (organ, 0), wheels) << "note " << note;
-        EXPECT_EQ (organ.processor.generator ().slot (0).manual, 1);
+        EXPECT_EQ (organ.core.generator ().slot (0).manual, 1);
     }
 }
 
@@ -72,13 +82,13 @@ TEST (MidiKeys, ChannelsPickTheManual)
     organ.render (16);
 
     ASSERT_EQ (organ.activeSlots (), 2);
-    EXPECT_EQ (organ.processor.generator ().slot (organ.slotOf (60)).manual, 1);
-    EXPECT_EQ (organ.processor.generator ().slot (organ.slotOf (62)).manual, 2);
+    EXPECT_EQ (organ.core.generator ().slot (organ.slotOf (60)).manual, 1);
+    EXPECT_EQ (organ.core.generator ().slot (organ.slotOf (62)).manual, 2);
 
     // A note-off on any channel releases every slot of that note.
     organ.noteOff (60, 5);
     organ.render (1);
-    EXPECT_TRUE (organ.processor.generator ().slot (organ.slotOf (60)).released);
+    EXPECT_TRUE (organ.core.generator ().slot (organ.slotOf (60)).released);
 }
 
 TEST (MidiKeys, RepeatedNotesTakeSlotsAndOneNoteOffReleasesAll)
@@ -91,10 +101,10 @@ TEST (MidiKeys, RepeatedNotesTakeSlotsAndOneNoteOffReleasesAll)
     organ.render (64);
     EXPECT_EQ (organ.activeSlots (), 2);
 
-    organ.pending.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 0), 0); // velocity 0 = note-off
+    organ.noteOn (60, 1, 0); // velocity 0 = note-off
     organ.render (1);
-    EXPECT_TRUE (organ.processor.generator ().slot (0).released);
-    EXPECT_TRUE (organ.processor.generator ().slot (1).released);
+    EXPECT_TRUE (organ.core.generator ().slot (0).released);
+    EXPECT_TRUE (organ.core.generator ().slot (1).released);
 }
 
 TEST (MidiKeys, The65thKeyIsDroppedUntilASlotFrees)
@@ -123,25 +133,25 @@ TEST (MidiKeys, SplitKeyboard)
     organ.noteOn (60, 3);
     organ.render (4);
 
-    const auto& lowerKey = organ.processor.generator ().slot (organ.slotOf (59));
+    const auto& lowerKey = organ.core.generator ().slot (organ.slotOf (59));
     EXPECT_EQ (lowerKey.manual, 2);
     EXPECT_EQ (lowerKey.note, 59);
     EXPECT_EQ (wheelsOf (organ, organ.slotOf (59)), (std::vector<int> { 35, 54, 47, 59, 66, 71, 75, 78, 83 }));
-    EXPECT_EQ (organ.processor.generator ().slot (organ.slotOf (60)).manual, 1);
+    EXPECT_EQ (organ.core.generator ().slot (organ.slotOf (60)).manual, 1);
 }
 
 TEST (MidiKeys, SplitLearnTakesTheNextNoteSilentlyAndSwitchesItselfOff)
 {
     OrganHarness organ;
-    ChangeCounter learnChanges;
-    organ.processor.findParameter ("splitlearn")->addListener (&learnChanges);
+    ChangeCounter learnChanges (quarbell::ParameterId::splitlearn);
+    organ.listener = &learnChanges;
     organ.set ("splitlearn", 1.0f);
     learnChanges.values.clear ();
 
     organ.noteOn (48, 7);
     const auto block = organ.render (0); // a block of no samples still runs the MIDI pass
 
-    EXPECT_EQ (organ.processor.getSplitPoint (), 48);
+    EXPECT_EQ (organ.core.getSplitPoint (), 48);
     EXPECT_EQ (organ.activeSlots (), 0);
     EXPECT_EQ (organ.get ("splitlearn"), 0.0f);
     EXPECT_EQ (learnChanges.values, std::vector<float> { 0.0f });
@@ -150,20 +160,19 @@ TEST (MidiKeys, SplitLearnTakesTheNextNoteSilentlyAndSwitchesItselfOff)
     organ.noteOn (48);
     organ.noteOn (47);
     organ.render (1);
-    EXPECT_EQ (organ.processor.generator ().slot (organ.slotOf (48)).manual, 1);
-    EXPECT_EQ (organ.processor.generator ().slot (organ.slotOf (47)).manual, 2);
+    EXPECT_EQ (organ.core.generator ().slot (organ.slotOf (48)).manual, 1);
+    EXPECT_EQ (organ.core.generator ().slot (organ.slotOf (47)).manual, 2);
 
     // The split point outlives a new sample rate.
-    organ.processor.prepareToPlay (44100.0, 256);
-    EXPECT_EQ (organ.processor.getSplitPoint (), 48);
-    organ.processor.findParameter ("splitlearn")->removeListener (&learnChanges);
+    organ.core.prepare (44100.0, 256);
+    EXPECT_EQ (organ.core.getSplitPoint (), 48);
 }
 
 TEST (MidiKeys, ModulationWheelSwitchesTheRotorSpeedOnEdgesOnly)
 {
     OrganHarness organ;
-    ChangeCounter speedChanges;
-    organ.processor.findParameter ("FastLeslie")->addListener (&speedChanges);
+    ChangeCounter speedChanges (quarbell::ParameterId::FastLeslie);
+    organ.listener = &speedChanges;
 
     const std::pair<int, std::vector<float>> steps[] {
         { 64, {} },
@@ -183,8 +192,6 @@ TEST (MidiKeys, ModulationWheelSwitchesTheRotorSpeedOnEdgesOnly)
         EXPECT_EQ (speedChanges.values, expected) << "value " << value;
         EXPECT_EQ (organ.get ("FastLeslie"), value >= 65 ? 1.0f : 0.0f) << "value " << value;
     }
-
-    organ.processor.findParameter ("FastLeslie")->removeListener (&speedChanges);
 }
 
 TEST (MidiKeys, PrepareCutsSoundingKeys)
@@ -193,6 +200,6 @@ TEST (MidiKeys, PrepareCutsSoundingKeys)
     organ.noteOn (60);
     organ.render (32);
     ASSERT_EQ (organ.activeSlots (), 1);
-    organ.processor.prepareToPlay (48000.0, 512);
+    organ.core.prepare (48000.0, 512);
     EXPECT_EQ (organ.activeSlots (), 0);
 }

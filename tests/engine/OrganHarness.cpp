@@ -1,69 +1,99 @@
 #include "OrganHarness.h"
 
-OrganHarness::OrganHarness (double sampleRate, VelmoranAudioProcessor::Tap tap)
+#include <cassert>
+#include <string>
+
+namespace
 {
-    processor.setOutputTap (tap);
-    processor.setRateAndBufferSizeDetails (sampleRate, 512);
-    processor.prepareToPlay (sampleRate, 512);
+quarbell::ParameterId idOf (const char* id)
+{
+    const int index = quarbell::parameterIndex (id);
+    assert (index >= 0);
+    return static_cast<quarbell::ParameterId> (index);
+}
+} // namespace
+
+OrganHarness::OrganHarness (double sampleRate, Tap tap)
+{
+    core.setOutputTap (tap);
+    core.prepare (sampleRate, 512);
+    settings = parameters.organSettings ();
 }
 
 void OrganHarness::set (const char* id, float valueInOwnRange)
 {
-    auto* p = processor.findParameter (id);
-    jassert (p != nullptr);
-    p->setValueNotifyingHost (p->convertTo0to1 (valueInOwnRange));
+    parameters.set (idOf (id), valueInOwnRange);
+    settings = parameters.organSettings ();
 }
 
 float OrganHarness::get (const char* id) const
 {
-    auto* p = processor.findParameter (id);
-    return p->convertFrom0to1 (p->getValue ());
+    return parameters.get (idOf (id));
 }
 
 void OrganHarness::soloDrawbars (std::initializer_list<int> drawbars, bool lower)
 {
-    const juce::String prefix = lower ? "lowdrawbar" : "drawbar";
+    const std::string prefix = lower ? "lowdrawbar" : "drawbar";
 
     for (int k = 0; k < 9; ++k)
-        set ((prefix + juce::String (k)).toRawUTF8 (), 8.0f);
+        set ((prefix + std::to_string (k)).c_str (), 8.0f);
 
     for (int k : drawbars)
-        set ((prefix + juce::String (k)).toRawUTF8 (), 0.0f);
+        set ((prefix + std::to_string (k)).c_str (), 0.0f);
 }
 
-void OrganHarness::noteOn (int note, int channel)
+void OrganHarness::noteOn (int note, int channel, int velocity)
 {
-    pending.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100), 0);
+    send ({ (uint8_t) (0x90 | (channel - 1)), (uint8_t) note, (uint8_t) velocity });
 }
 
 void OrganHarness::noteOff (int note, int channel)
 {
-    pending.addEvent (juce::MidiMessage::noteOff (channel, note), 0);
+    send ({ (uint8_t) (0x80 | (channel - 1)), (uint8_t) note, 0 });
 }
 
 void OrganHarness::controller (int number, int value, int channel)
 {
-    pending.addEvent (juce::MidiMessage::controllerEvent (channel, number, value), 0);
+    send ({ (uint8_t) (0xb0 | (channel - 1)), (uint8_t) number, (uint8_t) value });
+}
+
+void OrganHarness::send (std::vector<uint8_t> bytes)
+{
+    pending.push_back (std::move (bytes));
 }
 
 OrganHarness::Block OrganHarness::render (int numSamples)
 {
-    juce::AudioBuffer<float> buffer (2, std::max (numSamples, 1));
-    buffer.clear ();
-    juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers (), 2, numSamples);
-    processor.processBlock (view, pending);
-    pending.clear ();
+    std::vector<quarbell::MidiEvent> events;
+
+    for (const auto& message : pending)
+        events.push_back ({ message.data (), (int32_t) message.size (), 0 });
+
+    // A fresh snapshot per block, as the plug-in takes one from its parameters.
+    settings = parameters.organSettings ();
 
     Block block;
-    block.left.assign (buffer.getReadPointer (0), buffer.getReadPointer (0) + numSamples);
-    block.right.assign (buffer.getReadPointer (1), buffer.getReadPointer (1) + numSamples);
+    block.left.assign ((size_t) numSamples, 0.0f);
+    block.right.assign ((size_t) numSamples, 0.0f);
+    core.process (
+        block.left.data (), block.right.data (), numSamples, settings, events.data (), (int) events.size (), this);
+    pending.clear ();
     return block;
+}
+
+void OrganHarness::organChangedParameter (quarbell::ParameterId id, float value)
+{
+    // The plug-in sets its parameter object to the new value.
+    parameters.set (id, value);
+
+    if (listener != nullptr)
+        listener->organChangedParameter (id, value);
 }
 
 int OrganHarness::slotOf (int note) const
 {
     for (int i = 0; i < quarbell::ToneGenerator::numKeySlots; ++i)
-        if (processor.generator ().slot (i).active && processor.generator ().slot (i).note == note)
+        if (core.generator ().slot (i).active && core.generator ().slot (i).note == note)
             return i;
 
     return -1;
@@ -74,7 +104,7 @@ int OrganHarness::activeSlots () const
     int count = 0;
 
     for (int i = 0; i < quarbell::ToneGenerator::numKeySlots; ++i)
-        count += processor.generator ().slot (i).active ? 1 : 0;
+        count += core.generator ().slot (i).active ? 1 : 0;
 
     return count;
 }

@@ -1,17 +1,23 @@
 #pragma once
 
-#include <engine/PluginProcessor.h>
+#include <Organ.h>
+#include <tests/common/ParameterRoundTrip.h>
 
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <vector>
 
-// A prepared processor with helpers to set parameters in their own range,
-// send MIDI and render blocks.
-struct OrganHarness
+// A prepared organ with helpers to set parameters in their own range, send
+// MIDI and render blocks. Parameters keep their values as the plug-in's
+// parameter objects do, and what the organ changes itself comes back into them.
+struct OrganHarness : private quarbell::OrganListener
 {
+    using Tap = quarbell::OutputTap;
+
     // By default the harness listens to the generator alone (channel 0 upper,
     // channel 1 lower manual).
-    explicit OrganHarness (
-        double sampleRate = 48000.0, VelmoranAudioProcessor::Tap tap = VelmoranAudioProcessor::Tap::generator);
+    explicit OrganHarness (double sampleRate = 48000.0, Tap tap = Tap::generator);
 
     void set (const char* id, float valueInOwnRange);
     float get (const char* id) const;
@@ -19,9 +25,11 @@ struct OrganHarness
     // Only the drawbars listed sound on the given manual (all others at 8).
     void soloDrawbars (std::initializer_list<int> drawbars, bool lower = false);
 
-    void noteOn (int note, int channel = 1);
+    void noteOn (int note, int channel = 1, int velocity = 100);
     void noteOff (int note, int channel = 1);
     void controller (int number, int value, int channel = 1);
+    // Any message, as raw bytes, for the next block.
+    void send (std::vector<uint8_t> bytes);
 
     // Renders with the MIDI queued since the last call; returns channel 0 and 1.
     struct Block
@@ -34,8 +42,17 @@ struct OrganHarness
     int slotOf (int note) const;
     int activeSlots () const;
 
-    // On the heap: the processor's delay lines are too large for several on a stack.
-    std::unique_ptr<VelmoranAudioProcessor> owned = std::make_unique<VelmoranAudioProcessor> ();
-    VelmoranAudioProcessor& processor = *owned;
-    juce::MidiBuffer pending;
+    // Also told of the parameters the organ changes itself.
+    quarbell::OrganListener* listener = nullptr;
+
+    // On the heap: the organ's delay lines are too large for several on a stack.
+    std::unique_ptr<quarbell::Organ> owned = std::make_unique<quarbell::Organ> ();
+    quarbell::Organ& core = *owned;
+    quarbell::test::ParameterRoundTrip parameters;
+    // The last block's snapshot, with the organ's own changes in it.
+    quarbell::OrganSettings settings;
+    std::vector<std::vector<uint8_t>> pending;
+
+private:
+    void organChangedParameter (quarbell::ParameterId id, float value) override;
 };

@@ -6,7 +6,7 @@ namespace
 {
 float envelope (const OrganHarness& organ)
 {
-    return organ.processor.generator ().percussionEnvelope ();
+    return organ.core.generator ().percussionEnvelope ();
 }
 
 // Seconds until the envelope first reaches 0.1 or less.
@@ -88,7 +88,7 @@ TEST (Percussion, SingleTriggerAndReArm)
     // All keys up and their ramps complete: the next key triggers.
     organ.noteOff (60);
     organ.render (60);
-    EXPECT_TRUE (organ.processor.generator ().isUpperManualIdle ());
+    EXPECT_TRUE (organ.core.generator ().isUpperManualIdle ());
     organ.noteOn (62);
     organ.render (0);
     EXPECT_EQ (envelope (organ), 3.0f);

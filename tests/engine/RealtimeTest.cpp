@@ -1,111 +1,80 @@
 #include "OrganHarness.h"
 
-#include <engine/StudioRotary.h>
+#include <StudioRotary.h>
+#include <tests/common/AllocationCounter.h>
 
-#include <atomic>
-#include <cstdlib>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
-#include <new>
 #include <vector>
 
 namespace
 {
-std::atomic<bool> counting { false };
-std::atomic<int> allocations { 0 };
-
-void* countedAllocation (std::size_t size)
+struct Message
 {
-    if (counting.load ())
-        ++allocations;
+    std::vector<uint8_t> bytes;
+    int offset;
+};
 
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
+// The messages as events, pointing into the messages.
+std::vector<quarbell::MidiEvent> eventsOf (const std::vector<Message>& messages)
+{
+    std::vector<quarbell::MidiEvent> events;
 
-    throw std::bad_alloc ();
+    for (const auto& m : messages)
+        events.push_back ({ m.bytes.data (), (int32_t) m.bytes.size (), m.offset });
+
+    return events;
 }
 } // namespace
 
-void* operator new (std::size_t size)
-{
-    return countedAllocation (size);
-}
-void* operator new[] (std::size_t size)
-{
-    return countedAllocation (size);
-}
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    return std::malloc (size == 0 ? 1 : size);
-}
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
-{
-    return std::malloc (size == 0 ? 1 : size);
-}
-void operator delete (void* p) noexcept
-{
-    std::free (p);
-}
-void operator delete[] (void* p) noexcept
-{
-    std::free (p);
-}
-void operator delete (void* p, std::size_t) noexcept
-{
-    std::free (p);
-}
-void operator delete[] (void* p, std::size_t) noexcept
-{
-    std::free (p);
-}
-
-TEST (Realtime, ProcessBlockNeverAllocates)
+TEST (Realtime, ProcessNeverAllocates)
 {
     // Every stage of the chain running.
-    OrganHarness organ (48000.0, VelmoranAudioProcessor::Tap::output);
+    OrganHarness organ (48000.0, OrganHarness::Tap::output);
     organ.set ("percussion", 1.0f);
     organ.set ("vcUpOnOff", 1.0f);
     organ.set ("vcDownOnOff", 1.0f);
     organ.set ("vcMode", 5.0f);
     organ.set ("reverbMix", 0.5f);
     organ.set ("leslieGain", 0.8f);
+    organ.soloDrawbars ({ 0, 1, 2, 3, 4, 5, 6, 7, 8 });
 
-    for (int k = 0; k < 9; ++k)
-        organ.set (("drawbar" + juce::String (k)).toRawUTF8 (), 0.0f);
-
-    juce::AudioBuffer<float> buffer (2, 512);
-    juce::AudioBuffer<float> longBuffer (2, 20000);
-    juce::MidiBuffer midi;
-    midi.ensureSize (4096);
+    std::vector<float> left (512), right (512), longLeft (20000), longRight (20000);
 
     // Keys on both manuals, a split learn, speed switches and releases.
+    std::vector<Message> chord;
     for (int n = 0; n < 70; ++n)
-        midi.addEvent (juce::MidiMessage::noteOn (1 + n % 2, 30 + n, (juce::uint8) 90), n);
-    midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 127), 10);
-    midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 0), 20);
-    const juce::uint8 sysex[] { 0xf0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0xf7 };
-    midi.addEvent (sysex, (int) sizeof (sysex), 30);
+        chord.push_back ({ { (uint8_t) (0x90 | (n % 2)), (uint8_t) (30 + n), 90 }, n });
+    chord.push_back ({ { 0xb0, 1, 127 }, 10 });
+    chord.push_back ({ { 0xb0, 1, 0 }, 20 });
+    chord.push_back ({ { 0xf0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0xf7 }, 30 });
+    std::stable_sort (chord.begin (), chord.end (), [] (auto& a, auto& b) { return a.offset < b.offset; });
 
-    juce::MidiBuffer releases;
-    releases.ensureSize (4096);
+    std::vector<Message> releases;
     for (int n = 0; n < 70; n += 3)
-        releases.addEvent (juce::MidiMessage::noteOff (1, 30 + n), 0);
+        releases.push_back ({ { 0x80, (uint8_t) (30 + n), 0 }, 0 });
 
+    const std::vector<Message> learn { { { 0x90, 50, 90 }, 0 } };
     organ.set ("splitlearn", 1.0f);
-    juce::MidiBuffer learn;
-    learn.ensureSize (256);
-    learn.addEvent (juce::MidiMessage::noteOn (1, 50, (juce::uint8) 90), 0);
 
-    counting = true;
-    organ.processor.processBlock (buffer, learn);
-    organ.processor.processBlock (buffer, midi);
+    const auto chordEvents = eventsOf (chord), releaseEvents = eventsOf (releases), learnEvents = eventsOf (learn);
+    auto& settings = organ.settings;
+    auto& core = organ.core;
+
+    quarbell::test::startCountingAllocations ();
+    core.process (left.data (), right.data (), 512, settings, learnEvents.data (), (int) learnEvents.size ());
+    core.process (left.data (), right.data (), 512, settings, chordEvents.data (), (int) chordEvents.size ());
     for (int i = 0; i < 20; ++i)
-        organ.processor.processBlock (buffer, i == 5 ? releases : learn);
-    organ.processor.processBlock (longBuffer, learn);
-    counting = false;
+    {
+        const auto& events = i == 5 ? releaseEvents : learnEvents;
+        core.process (left.data (), right.data (), 512, settings, events.data (), (int) events.size ());
+    }
+    core.process (longLeft.data (), longRight.data (), 20000, settings, learnEvents.data (), (int) learnEvents.size ());
+    const int allocations = quarbell::test::stopCountingAllocations ();
 
-    EXPECT_EQ (allocations.load (), 0);
-    EXPECT_GT (buffer.getMagnitude (0, 512), 0.0f);
+    EXPECT_EQ (allocations, 0);
+    EXPECT_GT (*std::max_element (left.begin (), left.end ()), 0.0f);
 }
 
 TEST (Realtime, StudioRotaryNeverAllocates)
@@ -114,7 +83,7 @@ TEST (Realtime, StudioRotaryNeverAllocates)
     std::vector<float> left (20000, 0.25f), right (20000);
     quarbell::StudioRotarySettings settings;
 
-    counting = true;
+    quarbell::test::startCountingAllocations ();
     speaker->prepare (96000.0, 512);
 
     for (bool fast : { true, false })
@@ -128,7 +97,6 @@ TEST (Realtime, StudioRotaryNeverAllocates)
     settings.stop = true;
     speaker->process (left.data (), right.data (), 3, settings);
     speaker->reset ();
-    counting = false;
 
-    EXPECT_EQ (allocations.load (), 0);
+    EXPECT_EQ (quarbell::test::stopCountingAllocations (), 0);
 }

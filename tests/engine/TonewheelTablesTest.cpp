@@ -1,6 +1,6 @@
 #include "OrganHarness.h"
 
-#include <engine/tables/Tonewheels.h>
+#include <tables/Tonewheels.h>
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -136,7 +136,7 @@ TEST (TonewheelTables, EveryLoopFollowsTheRuleBitForBit)
 TEST (TonewheelTables, PrepareSelectsTheRateAndStaggersTheWheels)
 {
     OrganHarness organ (48000.0);
-    const auto& gen = organ.processor.generator ();
+    const auto& gen = organ.core.generator ();
     EXPECT_EQ (gen.tables ().sampleRate, 48000);
 
     // Wheel 90 (81 samples) starts at its loop start, wheel 10 (1647) at offset 50.
@@ -147,20 +147,20 @@ TEST (TonewheelTables, PrepareSelectsTheRateAndStaggersTheWheels)
 
     for (auto [requested, selected] : rates)
     {
-        organ.processor.prepareToPlay (requested, 512);
+        organ.core.prepare (requested, 512);
         EXPECT_EQ (gen.tables ().sampleRate, selected) << requested;
     }
 
     EXPECT_EQ (gen.tables ().length[0], 2697);
 
     // Any other rate gets loops of its own, made by the same rule.
-    organ.processor.prepareToPlay (32000.0, 512);
+    organ.core.prepare (32000.0, 512);
     EXPECT_EQ (gen.tables ().sampleRate, 32000);
     EXPECT_EQ (gen.tables ().length[45], quarbell::wheelLoopLength (45, 32000));
 }
 
-TEST (TonewheelTables, AFreshProcessorUsesTheHighestRateTables)
+TEST (TonewheelTables, AFreshOrganUsesTheHighestRateTables)
 {
-    VelmoranAudioProcessor processor;
-    EXPECT_EQ (processor.generator ().tables ().sampleRate, 192000);
+    const auto organ = std::make_unique<quarbell::Organ> ();
+    EXPECT_EQ (organ->generator ().tables ().sampleRate, 192000);
 }

@@ -1,4 +1,5 @@
-#include <engine/tables/FilterSets.h>
+#include <tables/FilterSets.h>
+#include <tests/common/FilterResponse.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,24 +14,7 @@ namespace
 
 constexpr double pi = 3.14159265358979323846;
 
-// Magnitude in dB of a stored set, evaluated in double from its float
-// coefficients, gain vector included.
-double magnitudeDb (const SosSet& set, double hz, int rate)
-{
-    const double w = 2.0 * pi * hz / rate;
-    const std::complex<double> z1 = std::polar (1.0, -w), z2 = std::polar (1.0, -2.0 * w);
-    std::complex<double> h = 1.0;
-
-    for (int s = 0; s < set.sectionCount; ++s)
-    {
-        const float* c = set.coefficients + 6 * s;
-        h *= ((double) c[0] + (double) c[1] * z1 + (double) c[2] * z2)
-            / ((double) c[3] + (double) c[4] * z1 + (double) c[5] * z2);
-        h *= (double) set.gains[s];
-    }
-
-    return 20.0 * std::log10 (std::abs (h) * std::abs ((double) set.gains[set.sectionCount]));
-}
+using quarbell::test::magnitudeDb;
 
 // Largest root magnitude of z^2 + a1 z + a2 over all sections.
 double largestPoleRadius (const SosSet& set)

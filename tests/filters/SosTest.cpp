@@ -1,5 +1,5 @@
-#include <engine/Sos.h>
-#include <engine/tables/FilterSets.h>
+#include <Sos.h>
+#include <tables/FilterSets.h>
 
 #include <cmath>
 #include <cstring>
@@ -66,7 +66,7 @@ TEST (Sos, ZerosThroughAFreshFilterStayZero)
             for (float v : block)
                 ASSERT_EQ (v, 0.0f) << (int) family << " @ " << rate;
             for (int s = 0; s < Sos::maxSections; ++s)
-                ASSERT_TRUE (sos.z1[s] == 0.0f && sos.z2[s] == 0.0f) << (int) family << " @ " << rate;
+                ASSERT_TRUE (sos.state1 (s) == 0.0f && sos.state2 (s) == 0.0f) << (int) family << " @ " << rate;
         }
 }
 
@@ -76,12 +76,12 @@ TEST (Sos, BindClearsState)
     sos.bind (filterSet (FilterFamily::horn, 48000));
     auto block = noise (256);
     sos.SosApply (frameOf (block));
-    ASSERT_NE (sos.z1[0], 0.0f);
+    ASSERT_NE (sos.state1 (0), 0.0f);
 
     sos.bind (filterSet (FilterFamily::horn, 96000));
     for (int s = 0; s < Sos::maxSections; ++s)
-        EXPECT_TRUE (sos.z1[s] == 0.0f && sos.z2[s] == 0.0f) << s;
-    EXPECT_EQ (sos.sectionCount, 30);
+        EXPECT_TRUE (sos.state1 (s) == 0.0f && sos.state2 (s) == 0.0f) << s;
+    EXPECT_EQ (sos.sections (), 30);
 }
 
 TEST (Sos, TinyStateIsClearedAndOtherStateKeptWhole)
@@ -111,8 +111,8 @@ TEST (Sos, TinyStateIsClearedAndOtherStateKeptWhole)
         std::vector<float> one { 1.0f };
         sos.SosApply (frameOf (one));
 
-        EXPECT_EQ (sos.z1[0], c.stored) << c.written;
-        EXPECT_EQ (sos.z2[0], c.stored) << c.written;
+        EXPECT_EQ (sos.state1 (0), c.stored) << c.written;
+        EXPECT_EQ (sos.state2 (0), c.stored) << c.written;
     }
 }
 
@@ -183,8 +183,18 @@ TEST (Sos, EmptyFrameLeavesState)
     Sos before = sos;
     sos.SosApply ({ nullptr, 0, 48000 });
 
-    EXPECT_EQ (0, std::memcmp (before.z1, sos.z1, sizeof (sos.z1)));
-    EXPECT_EQ (0, std::memcmp (before.z2, sos.z2, sizeof (sos.z2)));
+    const auto bits = [] (float v)
+    {
+        uint32_t b;
+        std::memcpy (&b, &v, sizeof b);
+        return b;
+    };
+
+    for (int s = 0; s < Sos::maxSections; ++s)
+    {
+        EXPECT_EQ (bits (before.state1 (s)), bits (sos.state1 (s))) << s;
+        EXPECT_EQ (bits (before.state2 (s)), bits (sos.state2 (s))) << s;
+    }
 }
 
 TEST (Sos, NoSectionsAppliesOnlyTheGain)

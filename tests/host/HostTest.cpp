@@ -6,7 +6,7 @@
 //
 // Needs an X display for the editor tests.
 
-#include <engine/Parameters.h>
+#include <Parameters.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

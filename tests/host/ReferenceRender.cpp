@@ -10,7 +10,7 @@
 // BLOCK, in the order given. FILE receives the left channel's samples, then
 // the right channel's, as native 32-bit floats.
 
-#include <engine/PluginProcessor.h>
+#include <PluginProcessor.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 // any order and round once; the reference sums them in double in the plain
 // order (and, for comparison, also in float one contribution at a time).
 
-#include <engine/ToneGenerator.h>
+#include <ToneGenerator.h>
 
 #include <gtest/gtest.h>
 
@@ -195,7 +195,7 @@ TEST_P (GeneratorReference, FollowsThePlainSampleBySampleSum)
 {
     const auto& c = GetParam ();
     ToneGenerator generator;
-    generator.prepare (c.sampleRate);
+    generator.prepare (c.sampleRate, 8192);
     ReferenceGenerator reference (c.sampleRate);
 
     const int blockSizes[] { 512, 1, 37, 256, 2048, 5, 128, 700 };
@@ -265,7 +265,7 @@ TEST_P (GeneratorReference, FollowsThePlainSampleBySampleSum)
         for (auto* v : { &upper, &lower, &refUpper, &refLower, &floatUpper, &floatLower })
             v->assign ((size_t) n, -7.0f);
 
-        generator.render (upper.data (), lower.data (), n, s);
+        generator.process (upper.data (), lower.data (), n, s);
         reference.render (refUpper.data (), refLower.data (), floatUpper.data (), floatLower.data (), n, s);
 
         for (size_t i = 0; i < (size_t) n; ++i)
@@ -316,8 +316,8 @@ INSTANTIATE_TEST_SUITE_P (Scenarios, GeneratorReference,
 TEST (GeneratorBlocks, ABlockEqualsItsSingleSamples)
 {
     ToneGenerator whole, single;
-    whole.prepare (48000);
-    single.prepare (48000);
+    whole.prepare (48000, 600);
+    single.prepare (48000, 600);
 
     for (auto* g : { &whole, &single })
     {
@@ -335,10 +335,10 @@ TEST (GeneratorBlocks, ABlockEqualsItsSingleSamples)
     s.percussionOn = true;
 
     std::vector<float> up (600), low (600), up1 (600), low1 (600);
-    whole.render (up.data (), low.data (), 600, s);
+    whole.process (up.data (), low.data (), 600, s);
 
     for (int i = 0; i < 600; ++i)
-        single.render (&up1[(size_t) i], &low1[(size_t) i], 1, s);
+        single.process (&up1[(size_t) i], &low1[(size_t) i], 1, s);
 
     EXPECT_EQ (up, up1);
     EXPECT_EQ (low, low1);

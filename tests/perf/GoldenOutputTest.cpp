@@ -4,19 +4,23 @@
 
 #include "PerfTestSupport.h"
 
-#include <engine/PluginProcessor.h>
-#include <engine/PreampDrive.h>
-#include <engine/Reverb.h>
-#include <engine/RotarySpeaker.h>
-#include <engine/Sos.h>
-#include <engine/VibratoChorus.h>
-#include <engine/tables/FilterSets.h>
+#include <Organ.h>
+#include <PreampDrive.h>
+#include <Reverb.h>
+#include <RotarySpeaker.h>
+#include <Sos.h>
+#include <VibratoChorus.h>
+#include <tables/FilterSets.h>
+#include <tests/common/BlockPattern.h>
+#include <tests/common/ParameterRoundTrip.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 using perftest::SampleHash;
 
@@ -24,19 +28,7 @@ namespace
 {
 constexpr int goldenSamples = 96000;
 
-// Calls process (data, numSamples, blockIndex) over consecutive blocks of the pattern.
-template <typename Process> void inBlocks (int total, Process&& process)
-{
-    const auto& sizes = perftest::blockPattern ();
-    int block = 0;
-
-    for (int done = 0; done < total; ++block)
-    {
-        const int n = std::min (sizes[(size_t) block % sizes.size ()], total - done);
-        process (done, n, block);
-        done += n;
-    }
-}
+using quarbell::test::inBlocks;
 
 std::string hex (uint64_t v)
 {
@@ -74,10 +66,11 @@ TEST_P (GoldenSos, EveryFamilyAtFourRatesKeepsItsOutput)
         hash.add (signal.data (), goldenSamples);
 
         // The state itself carries over to the next block.
-        for (int s = 0; s < sos.sectionCount; ++s)
+        for (int s = 0; s < sos.sections (); ++s)
         {
-            hash.add (&sos.z1[s], 1);
-            hash.add (&sos.z2[s], 1);
+            const float state[2] { sos.state1 (s), sos.state2 (s) };
+            hash.add (&state[0], 1);
+            hash.add (&state[1], 1);
         }
     }
 
@@ -101,6 +94,7 @@ TEST (GoldenStages, ScannerThroughAllPositionsAndSwitching)
     for (int rate : { 48000, 44100 })
     {
         quarbell::VibratoChorus scanner;
+        scanner.prepare (rate, 9000);
         auto signal = perftest::testSignal (goldenSamples, rate);
 
         inBlocks (goldenSamples,
@@ -111,11 +105,12 @@ TEST (GoldenStages, ScannerThroughAllPositionsAndSwitching)
 
                 const float position = (float) (block % 8) - 1.0f; // -1 is outside 0..5
                 const auto setting = quarbell::vibratoSetting (position);
-                scanner.Apply ({ signal.data () + from, n, rate }, setting.mix, setting.depth, (double) rate);
+                scanner.Apply ({ signal.data () + from, n, rate }, setting.mix, setting.depth);
             });
 
         hash.add (signal.data (), goldenSamples);
-        hash.add (&scanner.phase, 1);
+        const float phase = scanner.phase ();
+        hash.add (&phase, 1);
     }
 
     EXPECT_EQ (hex (hash.value), hex (0xd5a1ce41dc256ff2ull)) << hash.absoluteSum;
@@ -129,7 +124,7 @@ TEST (GoldenStages, PreampAndDriveOverTheWholeGainRange)
     for (int rate : { 48000, 192000 })
     {
         quarbell::PreampDrive drive;
-        drive.prepare (quarbell::filterSet (quarbell::FilterFamily::preamp, rate),
+        drive.useFilterSets (quarbell::filterSet (quarbell::FilterFamily::preamp, rate),
             quarbell::filterSet (quarbell::FilterFamily::lowCut, rate));
         auto upper = perftest::testSignal (goldenSamples, rate, 0.6f);
         auto lower = perftest::testSignal (goldenSamples, rate / 2, 0.4f);
@@ -157,13 +152,14 @@ TEST (GoldenStages, ReverbWithChangingRoomMixAndAttenuation)
     for (int rate : { 48000, 192000 })
     {
         auto reverb = std::make_unique<quarbell::Reverb> ();
+        reverb->prepare (rate, 9000);
         auto signal = perftest::testSignal (goldenSamples, rate);
 
         inBlocks (goldenSamples,
             [&] (int from, int n, int block)
             {
                 const auto b = (size_t) block;
-                reverb->process (signal.data () + from, n, rate, rooms[(b / 7) % std::size (rooms)],
+                reverb->process (signal.data () + from, n, rooms[(b / 7) % std::size (rooms)],
                     mixes[(b / 3) % std::size (mixes)], attenuations[(b / 5) % std::size (attenuations)]);
             });
 
@@ -181,7 +177,9 @@ TEST (GoldenStages, RotarySpeakerSpeedsMixesBypassAndRateChange)
 
     for (int rate : { 48000, 96000, 44100 })
     {
-        rotary->prepare (quarbell::filterSet (quarbell::FilterFamily::horn, rate),
+        // A new rate on the running object: its rotors and lines carry on.
+        rotary->prepare (rate, 9000);
+        rotary->useFilterSets (quarbell::filterSet (quarbell::FilterFamily::horn, rate),
             quarbell::filterSet (quarbell::FilterFamily::hornHighPass, rate),
             quarbell::filterSet (quarbell::FilterFamily::bass, rate));
         auto left = perftest::testSignal (goldenSamples, rate);
@@ -192,7 +190,7 @@ TEST (GoldenStages, RotarySpeakerSpeedsMixesBypassAndRateChange)
             {
                 const bool on = block % 9 != 4;
                 const bool fast = (block / 5) % 2 == 1;
-                rotary->process (left.data () + from, right.data () + from, n, rate, on, fast,
+                rotary->process (left.data () + from, right.data () + from, n, on, fast,
                     mixes[(size_t) (block / 4) % std::size (mixes)]);
             });
 
@@ -212,32 +210,31 @@ TEST (GoldenStages, RotarySpeakerSpeedsMixesBypassAndRateChange)
 
 namespace
 {
-struct ChainRun
+struct ChainRun : quarbell::OrganListener
 {
-    explicit ChainRun (VelmoranAudioProcessor::Tap tap)
-        : processor (std::make_unique<VelmoranAudioProcessor> ())
+    explicit ChainRun (quarbell::OutputTap tap)
+        : organ (std::make_unique<quarbell::Organ> ())
     {
-        processor->setOutputTap (tap);
-        processor->setRateAndBufferSizeDetails (48000.0, 512);
-        processor->prepareToPlay (48000.0, 512);
+        organ->setOutputTap (tap);
+        organ->prepare (48000.0, 512);
     }
 
+    // Through the normalised value, as a host sets the plug-in's parameters.
     void set (const char* id, float value)
     {
-        auto* p = processor->findParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
+        parameters.set (static_cast<quarbell::ParameterId> (quarbell::parameterIndex (id)), value);
     }
 
     void drawbars (const char* prefix, float value)
     {
         for (int k = 0; k < 9; ++k)
-            set ((juce::String (prefix) + juce::String (k)).toRawUTF8 (), value);
+            set ((std::string (prefix) + std::to_string (k)).c_str (), value);
     }
 
     struct Event
     {
         int time;
-        juce::MidiMessage message;
+        std::vector<uint8_t> message;
     };
 
     // Renders total samples in the block pattern, sending each event with the
@@ -250,30 +247,50 @@ struct ChainRun
         inBlocks (total,
             [&] (int from, int n, int)
             {
-                juce::MidiBuffer midi;
+                std::vector<quarbell::MidiEvent> midi;
 
                 while (next < events.size () && events[next].time < from + n)
-                    midi.addEvent (events[next++].message, 0);
+                {
+                    const auto& message = events[next++].message;
+                    midi.push_back ({ message.data (), (int32_t) message.size (), 0 });
+                }
 
-                juce::AudioBuffer<float> buffer (2, n);
-                buffer.clear ();
-                processor->processBlock (buffer, midi);
-                hash.add (buffer.getReadPointer (0), n);
-                hash.add (buffer.getReadPointer (1), n);
+                std::vector<float> left ((size_t) n), right ((size_t) n);
+                auto settings = parameters.organSettings ();
+                organ->process (left.data (), right.data (), n, settings, midi.data (), (int) midi.size (), this);
+                hash.add (left.data (), n);
+                hash.add (right.data (), n);
             });
 
         return hash;
     }
 
-    std::unique_ptr<VelmoranAudioProcessor> processor;
+    // The modulation wheel switches the rotor: the plug-in keeps that in its parameter.
+    void organChangedParameter (quarbell::ParameterId id, float value) override { parameters.set (id, value); }
+
+    std::unique_ptr<quarbell::Organ> organ;
+    quarbell::test::ParameterRoundTrip parameters;
 };
 
-using juce::MidiMessage;
+std::vector<uint8_t> noteOn (int channel, int note, int velocity)
+{
+    return { (uint8_t) (0x8f + channel), (uint8_t) note, (uint8_t) velocity };
+}
+
+std::vector<uint8_t> noteOff (int channel, int note)
+{
+    return { (uint8_t) (0x7f + channel), (uint8_t) note, 0 };
+}
+
+std::vector<uint8_t> controller (int channel, int number, int value)
+{
+    return { (uint8_t) (0xaf + channel), (uint8_t) number, (uint8_t) value };
+}
 } // namespace
 
 struct ChainCase
 {
-    VelmoranAudioProcessor::Tap tap;
+    quarbell::OutputTap tap;
     const char* name;
     uint64_t hash;
 };
@@ -304,18 +321,18 @@ TEST_P (GoldenChain, EverythingOnWithOneVoicePerManual)
     organ.set ("leakageLevel", 0.5f);
 
     const std::vector<ChainRun::Event> events {
-        { 0, MidiMessage::noteOn (1, 60, (juce::uint8) 100) },
-        { 0, MidiMessage::noteOn (2, 48, (juce::uint8) 100) },
-        { 24000, MidiMessage::noteOff (1, 60) },
-        { 30000, MidiMessage::noteOn (1, 67, (juce::uint8) 90) },
-        { 40000, MidiMessage::controllerEvent (1, 1, 127) },
-        { 60000, MidiMessage::noteOff (2, 48) },
-        { 66000, MidiMessage::noteOn (2, 55, (juce::uint8) 90) },
-        { 80000, MidiMessage::noteOff (1, 67) },
-        { 90000, MidiMessage::noteOn (1, 84, (juce::uint8) 90) },
-        { 100000, MidiMessage::controllerEvent (1, 1, 0) },
-        { 130000, MidiMessage::noteOff (1, 84) },
-        { 135000, MidiMessage::noteOff (2, 55) },
+        { 0, noteOn (1, 60, 100) },
+        { 0, noteOn (2, 48, 100) },
+        { 24000, noteOff (1, 60) },
+        { 30000, noteOn (1, 67, 90) },
+        { 40000, controller (1, 1, 127) },
+        { 60000, noteOff (2, 48) },
+        { 66000, noteOn (2, 55, 90) },
+        { 80000, noteOff (1, 67) },
+        { 90000, noteOn (1, 84, 90) },
+        { 100000, controller (1, 1, 0) },
+        { 130000, noteOff (1, 84) },
+        { 135000, noteOff (2, 55) },
     };
 
     const auto hash = organ.render (144000, events);
@@ -323,9 +340,9 @@ TEST_P (GoldenChain, EverythingOnWithOneVoicePerManual)
 }
 
 INSTANTIATE_TEST_SUITE_P (Taps, GoldenChain,
-    ::testing::Values (ChainCase { VelmoranAudioProcessor::Tap::generator, "generator", 0x0360faccc81f5057ull },
-        ChainCase { VelmoranAudioProcessor::Tap::scanner, "scanner", 0xb6249d868b6ea9a5ull },
-        ChainCase { VelmoranAudioProcessor::Tap::drive, "drive", 0x6f72ba1bb0cbb8bcull },
-        ChainCase { VelmoranAudioProcessor::Tap::reverb, "reverb", 0xf5e1115832c912b9ull },
-        ChainCase { VelmoranAudioProcessor::Tap::output, "output", 0x0f3795786ec55ce7ull }),
+    ::testing::Values (ChainCase { quarbell::OutputTap::generator, "generator", 0x0360faccc81f5057ull },
+        ChainCase { quarbell::OutputTap::scanner, "scanner", 0xb6249d868b6ea9a5ull },
+        ChainCase { quarbell::OutputTap::drive, "drive", 0x6f72ba1bb0cbb8bcull },
+        ChainCase { quarbell::OutputTap::reverb, "reverb", 0xf5e1115832c912b9ull },
+        ChainCase { quarbell::OutputTap::output, "output", 0x0f3795786ec55ce7ull }),
     [] (const auto& param) { return std::string (param.param.name); });

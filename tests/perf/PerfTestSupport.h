@@ -35,14 +35,6 @@ struct SampleHash
     }
 };
 
-// Block sizes the golden runs cycle through: typical, odd, single samples,
-// and longer than the stages take in one piece.
-inline const std::vector<int>& blockPattern ()
-{
-    static const std::vector<int> sizes { 512, 37, 1, 256, 1000, 128, 9000, 64, 2048, 3, 480 };
-    return sizes;
-}
-
 // A deterministic test signal: partials, a little noise, a loud stretch that
 // drives the curves to their ends and a silent tail that lets the filters decay.
 inline std::vector<float> testSignal (int numSamples, int sampleRate, float level = 0.5f)

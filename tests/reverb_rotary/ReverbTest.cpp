@@ -1,4 +1,5 @@
-#include <engine/Reverb.h>
+#include <Reverb.h>
+#include <tests/common/Signals.h>
 
 #include <gtest/gtest.h>
 
@@ -29,26 +30,18 @@ struct Settings
 // Runs the whole signal through in blocks of blockSize.
 std::vector<float> run (Reverb& reverb, std::vector<float> signal, int blockSize, const Settings& s)
 {
+    reverb.prepare (s.sampleRate, blockSize);
+
     for (size_t done = 0; done < signal.size (); done += (size_t) blockSize)
     {
         const int n = (int) std::min<size_t> ((size_t) blockSize, signal.size () - done);
-        reverb.process (signal.data () + done, n, s.sampleRate, s.roomSize, s.mix, s.attenuation);
+        reverb.process (signal.data () + done, n, s.roomSize, s.mix, s.attenuation);
     }
 
     return signal;
 }
 
-std::vector<float> noise (size_t length, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
-    std::vector<float> v (length);
-
-    for (auto& x : v)
-        x = dist (rng);
-
-    return v;
-}
+using quarbell::test::uniformNoise;
 
 std::vector<float> impulse (size_t length)
 {
@@ -196,7 +189,7 @@ TEST (ReverbTiming, ExtremeRatesStayInsideTheLines)
     for (int rate : { 0, 1, 100, 384000, 768000 })
     {
         auto reverb = std::make_unique<Reverb> ();
-        const auto out = run (*reverb, noise (3 * 8192, 3), 8192, { rate, 100.0f, 1.0f, 0.95f });
+        const auto out = run (*reverb, uniformNoise (3 * 8192, 3), 8192, { rate, 100.0f, 1.0f, 0.95f });
 
         for (int unit = 0; unit < numUnits; ++unit)
         {
@@ -218,7 +211,7 @@ TEST (Reverb, ZeroMixPassesInputButKeepsFillingTheLines)
     const Settings dryOnly { 48000, 25.0f, 0.0f, 0.828f };
 
     auto reverb = std::make_unique<Reverb> ();
-    const auto noisy = noise (20000, 7);
+    const auto noisy = uniformNoise (20000, 7);
     EXPECT_EQ (run (*reverb, noisy, 512, dryOnly), noisy);
 
     // An impulse goes into the units while the mix is 0 and passes unchanged;
@@ -281,7 +274,7 @@ TEST (Reverb, MatchesSampleBySampleModel)
 
     for (const auto& c : cases)
     {
-        auto input = noise (c.blocks * (size_t) c.blockSize, 11);
+        auto input = uniformNoise (c.blocks * (size_t) c.blockSize, 11);
         input[0] = 1.0f;
 
         auto reverb = std::make_unique<Reverb> ();
@@ -299,7 +292,7 @@ TEST (Reverb, MatchesSampleBySampleModel)
 
 TEST (Reverb, RoomSizeIsTruncated)
 {
-    const auto input = noise (30000, 5);
+    const auto input = uniformNoise (30000, 5);
     auto whole = std::make_unique<Reverb> ();
     auto fraction = std::make_unique<Reverb> ();
 
@@ -322,7 +315,7 @@ TEST (Reverb, SilenceStaysSilent)
 
 TEST (Reverb, OverlongBlockIsTakenInPieces)
 {
-    const auto input = noise (20000, 9);
+    const auto input = uniformNoise (20000, 9);
     const Settings s { 48000, 30.0f, 0.8f, 0.9f };
 
     auto whole = std::make_unique<Reverb> ();

@@ -1,4 +1,5 @@
-#include <engine/RotarySpeaker.h>
+#include <RotarySpeaker.h>
+#include <tests/common/Signals.h>
 
 #include <gtest/gtest.h>
 
@@ -40,39 +41,51 @@ struct Stereo
     std::vector<float> left, right;
 };
 
-std::unique_ptr<RotarySpeaker> makeSpeaker (
+// The stage with filter sets of the test's choosing, at the rate of the run.
+struct TestSpeaker : RotarySpeaker
+{
+    void useRate (int rate)
+    {
+        if (rate == preparedRate)
+            return;
+
+        prepare (rate, maxBlockSize);
+        useFilterSets (*horn, *hornHighPass, *bass);
+        preparedRate = rate;
+    }
+
+    const SosSet* horn = nullptr;
+    const SosSet* hornHighPass = nullptr;
+    const SosSet* bass = nullptr;
+    int preparedRate = 0;
+};
+
+std::unique_ptr<TestSpeaker> makeSpeaker (
     const SosSet& horn = pass, const SosSet& hornHighPass = pass, const SosSet& bass = pass)
 {
-    auto speaker = std::make_unique<RotarySpeaker> ();
-    speaker->prepare (horn, hornHighPass, bass);
+    auto speaker = std::make_unique<TestSpeaker> ();
+    speaker->horn = &horn;
+    speaker->hornHighPass = &hornHighPass;
+    speaker->bass = &bass;
+    speaker->useRate (48000);
     return speaker;
 }
 
-Stereo run (RotarySpeaker& speaker, const std::vector<float>& input, int blockSize, const Settings& s)
+Stereo run (TestSpeaker& speaker, const std::vector<float>& input, int blockSize, const Settings& s)
 {
     Stereo out { input, std::vector<float> (input.size (), -99.0f) };
+    speaker.useRate (s.sampleRate);
 
     for (size_t done = 0; done < input.size (); done += (size_t) blockSize)
     {
         const int n = (int) std::min<size_t> ((size_t) blockSize, input.size () - done);
-        speaker.process (
-            out.left.data () + done, out.right.data () + done, n, s.sampleRate, s.on, s.fast, s.hornBassMix);
+        speaker.process (out.left.data () + done, out.right.data () + done, n, s.on, s.fast, s.hornBassMix);
     }
 
     return out;
 }
 
-std::vector<float> noise (size_t length, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
-    std::vector<float> v (length);
-
-    for (auto& x : v)
-        x = dist (rng);
-
-    return v;
-}
+using quarbell::test::uniformNoise;
 
 constexpr int supportedRates[6] { 44100, 48000, 88200, 96000, 176400, 192000 };
 } // namespace
@@ -101,7 +114,7 @@ TEST (RotaryBypass, ScalesLeftAndDelaysRight)
         for (int blockSize : { 3, 64, 1000 })
         {
             auto speaker = makeSpeaker (smooth, smooth, smooth);
-            const auto input = noise (3000, 1);
+            const auto input = uniformNoise (3000, 1);
             const auto out = run (*speaker, input, blockSize, { supportedRates[r], false, true, 0.4f });
 
             for (size_t i = 0; i < input.size (); ++i)
@@ -218,7 +231,7 @@ TEST (RotaryMix, BassOnlyAtZero)
     // Both channels carry the same bass signal; the horn is absent.
     auto speaker = makeSpeaker (pass, pass, smooth);
     auto hornless = makeSpeaker (mute, mute, smooth);
-    const auto input = noise (30000, 2);
+    const auto input = uniformNoise (30000, 2);
     const Settings s { 48000, true, true, 0.0f };
 
     const auto out = run (*speaker, input, 500, s);
@@ -240,7 +253,7 @@ TEST (RotaryMix, BassOnlyAtZero)
 TEST (RotaryMix, HornOnlyAtOne)
 {
     // The bass rotor is absent from both channels.
-    const auto input = noise (30000, 4);
+    const auto input = uniformNoise (30000, 4);
     const Settings s { 48000, true, false, 1.0f };
     auto speaker = makeSpeaker (smooth, pass, pass);
     auto bassless = makeSpeaker (smooth, pass, mute);
@@ -368,7 +381,7 @@ TEST (RotaryState, BlockSplitDoesNotMatter)
 {
     // 192000 Hz keeps the longest rotor lines, so 7270 is the largest block
     // that fits; longer calls are taken in pieces.
-    const auto input = noise (40000, 6);
+    const auto input = uniformNoise (40000, 6);
     const Settings s { 192000, true, true, 0.6f };
 
     auto whole = makeSpeaker (smooth, pass, smooth);
@@ -385,7 +398,7 @@ TEST (RotaryState, BlockSplitDoesNotMatter)
 
 TEST (RotaryState, PrepareKeepsRotorAndLines)
 {
-    const auto input = noise (20000, 8);
+    const auto input = uniformNoise (20000, 8);
     const Settings s { 48000, true, true, 0.5f };
     auto steady = makeSpeaker ();
     auto prepared = makeSpeaker ();
@@ -393,7 +406,8 @@ TEST (RotaryState, PrepareKeepsRotorAndLines)
     const auto first = run (*steady, input, 512, s);
     EXPECT_EQ (run (*prepared, input, 512, s).left, first.left);
 
-    prepared->prepare (pass, pass, pass);
+    prepared->prepare (48000.0, 512);
+    prepared->useFilterSets (pass, pass, pass);
     EXPECT_EQ (prepared->speed (), steady->speed ());
     EXPECT_EQ (prepared->hornAngleRevolutions (), steady->hornAngleRevolutions ());
 
@@ -415,7 +429,7 @@ TEST (RotaryState, BypassFreezesTheRotorLines)
 
     run (*speaker, lastBlock, 256, { 48000, true, false, 0.5f });
     const float speed = speaker->speed ();
-    run (*speaker, noise (5000, 10), 256, { 48000, false, false, 0.5f });
+    run (*speaker, uniformNoise (5000, 10), 256, { 48000, false, false, 0.5f });
     EXPECT_EQ (speaker->speed (), speed);
 
     const auto resumed = run (*speaker, std::vector<float> (256, 0.0f), 256, { 48000, true, false, 0.5f });
@@ -445,7 +459,7 @@ TEST (RotaryState, UnsupportedRatesStayInsideTheLines)
     for (int rate : { 1, 8000, 384000 })
     {
         auto speaker = makeSpeaker ();
-        const auto out = run (*speaker, noise (20000, 12), 8192, { rate, true, true, 0.5f });
+        const auto out = run (*speaker, uniformNoise (20000, 12), 8192, { rate, true, true, 0.5f });
 
         for (size_t i = 0; i < out.left.size (); ++i)
         {

@@ -1,4 +1,4 @@
-#include <engine/StudioRotary.h>
+#include <StudioRotary.h>
 
 #include <RotaryAnalysis.h>
 

@@ -1,13 +1,15 @@
 // libFuzzer target: the input is a script of arbitrary MIDI bytes (any status,
-// sysex, truncated messages), parameter writes and block sizes played through
-// a fresh processor. Aborts if any output sample is not finite or is far
-// beyond what the chain can produce.
-#include <engine/PluginProcessor.h>
+// sysex, truncated messages) at any sample offset, random settings snapshots
+// and block sizes played through a fresh organ. Aborts if any output sample
+// is not finite or is far beyond what the chain can produce.
+#include <Organ.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -25,32 +27,78 @@ struct Reader
 
 constexpr double rates[] { 48000.0, 44100.0, 96000.0, 32000.0, 22050.0, 192000.0, 8000.0, 0.0 };
 constexpr int maxBlock = 20000;
+constexpr int maxEvents = 256;
 
-void check (const juce::AudioBuffer<float>& buffer)
+void check (const float* samples, int numSamples, int channel)
 {
-    for (int ch = 0; ch < buffer.getNumChannels (); ++ch)
-        for (int i = 0; i < buffer.getNumSamples (); ++i)
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float x = samples[i];
+
+        if (!std::isfinite (x) || std::abs (x) > 1000.0f)
         {
-            const float x = buffer.getSample (ch, i);
-            if (!std::isfinite (x) || std::abs (x) > 1000.0f)
-            {
-                std::fprintf (stderr, "bad sample %g at channel %d, index %d\n", (double) x, ch, i);
-                std::abort ();
-            }
+            std::fprintf (stderr, "bad sample %g at channel %d, index %d\n", (double) x, channel, i);
+            std::abort ();
         }
+    }
 }
+
+// A value for a parameter: exact ends and halves are favoured, the rest
+// spread over the range, and a few out of range or not a number at all.
+float valueFor (const quarbell::ParameterInfo& info, uint8_t v)
+{
+    if (v == 255)
+        return NAN;
+    if (v == 254)
+        return info.maximum * 4.0f + 1.0f;
+    if (v == 253)
+        return info.minimum - 1.0f;
+
+    const float share = v >= 250 ? (float) (v - 250) * 0.25f : (float) v / 249.0f;
+    return info.minimum + (info.maximum - info.minimum) * share;
+}
+
+struct Message
+{
+    uint8_t bytes[8];
+    int32_t size;
+    int32_t offset;
+};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     Reader in { data, size };
-    auto processor = std::make_unique<VelmoranAudioProcessor> ();
-    processor->prepareToPlay (rates[in.byte () % std::size (rates)], 512);
+    auto organ = std::make_unique<quarbell::Organ> ();
+    // The first byte picks the rate and, in its high bits, the output tap
+    // (the full chain for small values).
+    const uint8_t first = in.byte ();
+    organ->prepare (rates[first % std::size (rates)], maxBlock);
+    organ->setOutputTap (static_cast<quarbell::OutputTap> (4 - (first / std::size (rates)) % 5));
 
-    static juce::AudioBuffer<float> buffer (2, maxBlock);
-    juce::MidiBuffer midi;
-    const auto& parameters = processor->getParameters ();
+    static std::vector<float> left (maxBlock), right (maxBlock);
+    std::vector<Message> messages;
+    std::vector<quarbell::MidiEvent> events;
+    quarbell::OrganSettings settings;
     int blocks = 0;
+
+    const auto play = [&] (int numSamples)
+    {
+        // Events in time order, offsets inside the block.
+        std::stable_sort (
+            messages.begin (), messages.end (), [] (const auto& a, const auto& b) { return a.offset < b.offset; });
+        events.clear ();
+
+        for (const auto& m : messages)
+            events.push_back ({ m.bytes, m.size, std::min (m.offset, std::max (numSamples - 1, 0)) });
+
+        std::fill (left.begin (), left.begin () + numSamples, 1.0f);
+        std::fill (right.begin (), right.begin () + numSamples, 1.0f);
+        organ->process (left.data (), right.data (), numSamples, settings, events.data (), (int) events.size ());
+        messages.clear ();
+        check (left.data (), numSamples, 0);
+        check (right.data (), numSamples, 1);
+    };
 
     while (!in.done () && blocks < 64)
     {
@@ -62,19 +110,28 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             case 1:
             {
                 // Raw MIDI: up to 8 bytes taken as they come, at any position.
-                uint8_t event[8];
-                const int length = 1 + in.byte () % 8;
-                for (int i = 0; i < length; ++i)
-                    event[i] = in.byte ();
-                midi.addEvent (event, length, in.byte () % 64);
+                Message m {};
+                m.size = 1 + in.byte () % 8;
+                for (int i = 0; i < m.size; ++i)
+                    m.bytes[i] = in.byte ();
+                m.offset = in.byte () % 64;
+                if (messages.size () < (size_t) maxEvents)
+                    messages.push_back (m);
                 break;
             }
             case 2:
             {
-                auto* p = parameters[in.byte () % parameters.size ()];
-                const uint8_t v = in.byte ();
-                // Exact ends and halves are favoured; the rest spread over the range.
-                p->setValueNotifyingHost (v >= 250 ? (float) (v - 250) * 0.25f : (float) v / 249.0f);
+                // One value, or with the high bit a whole new snapshot.
+                if (op & 0x80)
+                {
+                    for (int i = 0; i < quarbell::numParameters; ++i)
+                        settings.values[(size_t) i] = valueFor (quarbell::parameterTable[(size_t) i], in.byte ());
+                }
+                else
+                {
+                    const int i = in.byte () % quarbell::numParameters;
+                    settings.values[(size_t) i] = valueFor (quarbell::parameterTable[(size_t) i], in.byte ());
+                }
                 break;
             }
             default:
@@ -83,12 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                 int numSamples = (hi << 8 | lo) % maxBlock;
                 if (op & 0x80)
                     numSamples %= 600; // mostly short blocks, which are cheap
-                buffer.setSize (2, numSamples, false, false, true);
-                for (int ch = 0; ch < 2; ++ch)
-                    juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 1.0f, numSamples);
-                processor->processBlock (buffer, midi);
-                midi.clear ();
-                check (buffer);
+                play (numSamples);
                 ++blocks;
                 break;
             }
@@ -96,8 +148,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     }
 
     // Whatever is left plays once more.
-    buffer.setSize (2, 256, false, false, true);
-    processor->processBlock (buffer, midi);
-    check (buffer);
+    play (256);
     return 0;
 }

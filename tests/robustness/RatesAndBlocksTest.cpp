@@ -1,8 +1,9 @@
-#include "OrganHarness.h"
+#include "ProcessorHarness.h"
 #include "RobustnessSupport.h"
 
-#include <engine/tables/FilterSets.h>
-#include <engine/tables/Tonewheels.h>
+#include <tables/FilterSets.h>
+#include <tables/Tonewheels.h>
+#include <tests/common/FilterResponse.h>
 
 #include <cmath>
 #include <complex>
@@ -18,7 +19,7 @@ namespace
 {
 using Tap = VelmoranAudioProcessor::Tap;
 
-void switchEverythingOn (OrganHarness& organ)
+void switchEverythingOn (ProcessorHarness& organ)
 {
     for (const char* id : { "vcUpOnOff", "vcDownOnOff", "percussion", "leslieOnOff", "FastLeslie" })
         organ.set (id, 1.0f);
@@ -35,7 +36,7 @@ void switchEverythingOn (OrganHarness& organ)
     }
 }
 
-juce::AudioBuffer<float> renderBuffer (OrganHarness& organ, int numSamples, float inputFill = 0.25f)
+juce::AudioBuffer<float> renderBuffer (ProcessorHarness& organ, int numSamples, float inputFill = 0.25f)
 {
     juce::AudioBuffer<float> buffer (2, std::max (numSamples, 1));
     buffer.setSize (2, numSamples, false, false, true);
@@ -60,7 +61,7 @@ TEST (OddSampleRates, NoteA4SoundsAt440Hz)
     for (int rate : { 8000, 22050, 32000, 64000, 250000, 384000 })
     {
         SCOPED_TRACE (rate);
-        OrganHarness organ (rate, Tap::generator);
+        ProcessorHarness organ (rate, Tap::generator);
         const auto& tables = organ.processor.generator ().tables ();
         ASSERT_EQ (tables.sampleRate, rate);
 
@@ -119,7 +120,7 @@ TEST (OddSampleRates, GeneratedLoopsFollowTheRule)
 
 TEST (OddSampleRates, SupportedRatesKeepTheSharedTables)
 {
-    OrganHarness organ (32000.0);
+    ProcessorHarness organ (32000.0);
 
     for (int rate : supportedSampleRates)
     {
@@ -161,18 +162,7 @@ TEST (OddSampleRates, FilterSetsOfTheNearestRateWithHighPassesForTheTrueRate)
         for (auto [family, fc] : highPasses)
         {
             const SosSet set = sets.get (family);
-            auto gainAt = [&] (double hz)
-            {
-                const std::complex<double> z = std::polar (1.0, 2.0 * M_PI * hz / rate);
-                std::complex<double> h = set.gains[set.sectionCount];
-                for (int s = 0; s < set.sectionCount; ++s)
-                {
-                    const float* c = set.coefficients + 6 * s;
-                    h *= (double) set.gains[s] * ((double) c[0] + (double) c[1] / z + (double) c[2] / (z * z))
-                        / ((double) c[3] + (double) c[4] / z + (double) c[5] / (z * z));
-                }
-                return std::abs (h);
-            };
+            auto gainAt = [&] (double hz) { return quarbell::test::magnitude (set, hz, rate); };
             // Float coefficients move the cutoff a little at the highest rates
             // (0.15 dB at 30 Hz and 384 kHz); the set of a rate half or twice
             // as high would be off by 6 dB or more.
@@ -213,7 +203,7 @@ TEST (OddSampleRates, UnplayableRatesAreSilentAndRecover)
 
     for (const Tap tap : { Tap::generator, Tap::output })
     {
-        OrganHarness organ (48000.0, tap);
+        ProcessorHarness organ (48000.0, tap);
         organ.noteOn (60);
 
         for (double bad : badRates)
@@ -242,7 +232,7 @@ TEST (OddSampleRates, WholeChainStaysSaneFrom8000To384000)
     for (int rate : { 8000, 22050, 32000, 64000, 384000 })
     {
         SCOPED_TRACE (rate);
-        OrganHarness organ (rate, Tap::output);
+        ProcessorHarness organ (rate, Tap::output);
         switchEverythingOn (organ);
         organ.noteOn (36);
         organ.noteOn (60);
@@ -262,7 +252,7 @@ TEST (OddSampleRates, WholeChainStaysSaneFrom8000To384000)
 
 TEST (BlockSizes, EverySizeRendersFiniteOutput)
 {
-    OrganHarness organ (48000.0, Tap::output);
+    ProcessorHarness organ (48000.0, Tap::output);
     switchEverythingOn (organ);
 
     for (int size : { 0, 1, 7, 511, 8191, 8192, 8193, 16384, 65536 })
@@ -282,7 +272,7 @@ TEST (BlockSizes, EverySizeRendersFiniteOutput)
 TEST (BlockSizes, LongBlockEqualsTheSameAudioInMaximalPieces)
 {
     constexpr int total = 65536;
-    OrganHarness whole (48000.0, Tap::output), pieces (48000.0, Tap::output);
+    ProcessorHarness whole (48000.0, Tap::output), pieces (48000.0, Tap::output);
 
     for (auto* organ : { &whole, &pieces })
     {
@@ -297,9 +287,9 @@ TEST (BlockSizes, LongBlockEqualsTheSameAudioInMaximalPieces)
     const auto one = renderBuffer (whole, total);
     std::vector<float> left, right;
 
-    for (int done = 0; done < total; done += VelmoranAudioProcessor::maxPieceSize)
+    for (int done = 0; done < total; done += quarbell::Organ::maxPieceSize)
     {
-        const auto part = renderBuffer (pieces, std::min (VelmoranAudioProcessor::maxPieceSize, total - done));
+        const auto part = renderBuffer (pieces, std::min (quarbell::Organ::maxPieceSize, total - done));
         left.insert (left.end (), part.getReadPointer (0), part.getReadPointer (0) + part.getNumSamples ());
         right.insert (right.end (), part.getReadPointer (1), part.getReadPointer (1) + part.getNumSamples ());
     }

@@ -1,9 +1,9 @@
-#include "OrganHarness.h"
+#include "ProcessorHarness.h"
 #include "RobustnessSupport.h"
 
-#include <engine/RotarySpeaker.h>
-#include <engine/VibratoChorus.h>
-#include <engine/tables/FilterSets.h>
+#include <RotarySpeaker.h>
+#include <VibratoChorus.h>
+#include <tables/FilterSets.h>
 
 #include <atomic>
 #include <chrono>
@@ -20,7 +20,7 @@ namespace
 using Tap = VelmoranAudioProcessor::Tap;
 
 // Renders a block with the queued MIDI; returns its peak (infinity if not finite).
-float renderPeak (OrganHarness& organ, int numSamples)
+float renderPeak (ProcessorHarness& organ, int numSamples)
 {
     juce::AudioBuffer<float> buffer (2, numSamples);
     buffer.clear ();
@@ -29,7 +29,7 @@ float renderPeak (OrganHarness& organ, int numSamples)
     return peakOrInfinity (buffer);
 }
 
-void setAllNormalised (OrganHarness& organ, float normalised)
+void setAllNormalised (ProcessorHarness& organ, float normalised)
 {
     for (auto* p : organ.processor.getParameters ())
         p->setValueNotifyingHost (normalised);
@@ -41,7 +41,7 @@ void setAllNormalised (OrganHarness& organ, float normalised)
 // by scripts/sanitize.
 TEST (Threads, RandomAutomationFromAnotherThreadWhilePlaying)
 {
-    OrganHarness organ (48000.0, Tap::output);
+    ProcessorHarness organ (48000.0, Tap::output);
     std::atomic<bool> stop { false };
     std::atomic<long> writes { 0 };
 
@@ -87,7 +87,7 @@ TEST (Extremes, AllParametersAtTheirMinimumAndMaximum)
 {
     for (const Tap tap : { Tap::generator, Tap::output })
     {
-        OrganHarness organ (48000.0, tap);
+        ProcessorHarness organ (48000.0, tap);
 
         for (int note = 30; note < 100; note += 3)
             organ.noteOn (note, 1 + note % 2);
@@ -118,7 +118,7 @@ TEST (Extremes, AllParametersAtTheirMinimumAndMaximum)
 // edge rates, and keeps sending notes.
 TEST (Extremes, PrepareAgainWithAnotherRateInTheMiddleOfNotes)
 {
-    OrganHarness organ (48000.0, Tap::output);
+    ProcessorHarness organ (48000.0, Tap::output);
     organ.set ("vcUpOnOff", 1.0f);
     organ.set ("percussion", 1.0f);
     organ.set ("FastLeslie", 1.0f);
@@ -144,7 +144,7 @@ TEST (Extremes, SixtyFourKeysAndMore)
 {
     for (const Tap tap : { Tap::generator, Tap::output })
     {
-        OrganHarness organ (48000.0, tap);
+        ProcessorHarness organ (48000.0, tap);
         setAllNormalised (organ, 0.0f); // every drawbar fully out
         organ.set ("keyClickLevel", 5.0f);
         organ.set ("upperLowerBalance", 1.0f);
@@ -186,11 +186,12 @@ constexpr int longBlock = 8192;
 TEST (LongRun, ScannerPhaseStaysWrappedAndOnRate)
 {
     auto vibrato = std::make_unique<VibratoChorus> ();
+    vibrato->prepare (longRate, longBlock);
     std::vector<float> block (longBlock, 0.0f);
     const float increment = (float) (VibratoChorus::rateHz / longRate);
 
     // The model: one float step per sample, wrapped at 1.
-    float model = vibrato->phase;
+    float model = vibrato->phase ();
     long long wraps = 0;
     auto step = [&] (long long samples)
     {
@@ -209,9 +210,9 @@ TEST (LongRun, ScannerPhaseStaysWrappedAndOnRate)
     for (long long done = 0; done < realSamples; done += longBlock)
     {
         const int n = (int) std::min<long long> (longBlock, realSamples - done);
-        vibrato->Apply ({ block.data (), n, longRate }, 1.0f, 0.0004f, longRate);
+        vibrato->Apply ({ block.data (), n, longRate }, 1.0f, 0.0004f);
         step (n);
-        ASSERT_EQ (vibrato->phase, model) << "after " << done + n << " samples";
+        ASSERT_EQ (vibrato->phase (), model) << "after " << done + n << " samples";
     }
 
     // Then the model alone for the rest of an hour (a day costs ~20 s here and
@@ -233,7 +234,8 @@ TEST (LongRun, ScannerPhaseStaysWrappedAndOnRate)
 TEST (LongRun, RotorAnglesKeepTheirSpeed)
 {
     auto rotary = std::make_unique<RotarySpeaker> ();
-    rotary->prepare (filterSet (FilterFamily::horn, longRate), filterSet (FilterFamily::hornHighPass, longRate),
+    rotary->prepare (longRate, longBlock);
+    rotary->useFilterSets (filterSet (FilterFamily::horn, longRate), filterSet (FilterFamily::hornHighPass, longRate),
         filterSet (FilterFamily::bass, longRate));
     std::vector<float> left (longBlock, 0.0f), right (longBlock, 0.0f);
 
@@ -241,7 +243,7 @@ TEST (LongRun, RotorAnglesKeepTheirSpeed)
     for (int i = 0; i < 10 * longRate / longBlock; ++i)
     {
         std::fill (left.begin (), left.end (), 0.0f);
-        rotary->process (left.data (), right.data (), longBlock, longRate, true, true, 0.5f);
+        rotary->process (left.data (), right.data (), longBlock, true, true, 0.5f);
     }
 
     ASSERT_GE ((double) rotary->speed (), RotarySpeaker::fastSpeed);
@@ -253,7 +255,7 @@ TEST (LongRun, RotorAnglesKeepTheirSpeed)
     {
         const int n = (int) std::min<long long> (longBlock, total - done);
         std::fill (left.begin (), left.end (), 0.0f);
-        rotary->process (left.data (), right.data (), n, longRate, true, true, 0.5f);
+        rotary->process (left.data (), right.data (), n, true, true, 0.5f);
         ASSERT_TRUE (std::isfinite (left[0]) && std::isfinite (right[0]));
     }
 
@@ -278,7 +280,7 @@ TEST (LongRun, RotorAnglesKeepTheirSpeed)
 TEST (EditorStress, OpenAndCloseWhileRenderingAndAutomating)
 {
     juce::ScopedJuceInitialiser_GUI gui;
-    OrganHarness organ (48000.0, Tap::output);
+    ProcessorHarness organ (48000.0, Tap::output);
     std::atomic<bool> stop { false };
     std::atomic<float> peak { 0.0f };
 

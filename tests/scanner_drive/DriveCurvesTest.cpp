@@ -1,5 +1,5 @@
-#include <engine/PreampDrive.h>
-#include <engine/tables/DriveCurves.h>
+#include <PreampDrive.h>
+#include <tables/DriveCurves.h>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include <engine/PreampDrive.h>
+#include <PreampDrive.h>
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ std::vector<float> drive (PreampDrive& stage, std::vector<float> upper, std::vec
 float driveOne (float x, float g)
 {
     PreampDrive stage;
-    stage.prepare (passThrough, passThrough);
+    stage.useFilterSets (passThrough, passThrough);
     return drive (stage, { x }, { 0.0f }, g)[0];
 }
 
@@ -141,8 +141,8 @@ TEST (PreampDrive, SumsTheLowerManualIntoTheUpper)
 
     const std::vector<float> silence (300, 0.0f);
     PreampDrive both, single;
-    both.prepare (lowPass, lc.set ());
-    single.prepare (lowPass, lc.set ());
+    both.useFilterSets (lowPass, lc.set ());
+    single.useFilterSets (lowPass, lc.set ());
 
     for (int block = 0; block < 3; ++block)
     {
@@ -160,7 +160,7 @@ TEST (PreampDrive, SilenceStaysSilence)
     for (float g : { 0.01f, 0.25f, 0.3f, 0.5f, 0.75f, 1.0f })
     {
         PreampDrive stage;
-        stage.prepare (lowPass, lc.set ());
+        stage.useFilterSets (lowPass, lc.set ());
 
         for (int block = 0; block < 4; ++block)
             for (float v : drive (stage, std::vector<float> (512, 0.0f), std::vector<float> (512, 0.0f), g))
@@ -172,7 +172,7 @@ TEST (PreampDrive, RunsThePreampAndTheLowCut)
 {
     // The preamp set's overall gain lands before the curves.
     PreampDrive halved;
-    halved.prepare (halfLevel, passThrough);
+    halved.useFilterSets (halfLevel, passThrough);
     const float x = 0.2f;
     const float full = driveOne (x, 0.01f);
     EXPECT_NEAR (drive (halved, { x }, { 0.0f }, 0.01f)[0], driveOne (x / 2, 0.01f), 1e-7);
@@ -182,7 +182,7 @@ TEST (PreampDrive, RunsThePreampAndTheLowCut)
     // small offset the filter's state rounding leaves).
     const auto lc = lowCut48000 ();
     PreampDrive stage;
-    stage.prepare (passThrough, lc.set ());
+    stage.useFilterSets (passThrough, lc.set ());
     const std::vector<float> step (48000, 0.1f), silence (48000, 0.0f);
     const auto out = drive (stage, step, silence, 0.01f);
     EXPECT_NEAR (out[0], 0.1 * 0.99722707 * tubeSlopes * 0.01 / 0.01001, 1e-4);
@@ -190,7 +190,7 @@ TEST (PreampDrive, RunsThePreampAndTheLowCut)
 
     // 10 Hz lies 19 dB down.
     PreampDrive subsonic;
-    subsonic.prepare (passThrough, lc.set ());
+    subsonic.useFilterSets (passThrough, lc.set ());
     std::vector<float> tenHertz (48000);
 
     for (size_t i = 0; i < tenHertz.size (); ++i)
@@ -201,7 +201,7 @@ TEST (PreampDrive, RunsThePreampAndTheLowCut)
     EXPECT_NEAR ((*highest - *lowest) / 2.0, 0.1 * 0.11043 * tubeSlopes * 0.01 / 0.01001, 0.0003);
 
     // Preparing again clears the filter state.
-    stage.prepare (passThrough, lc.set ());
+    stage.useFilterSets (passThrough, lc.set ());
     EXPECT_EQ (drive (stage, { 0.1f }, { 0.0f }, 0.01f)[0], out[0]);
 }
 
@@ -214,7 +214,7 @@ TEST (PreampDrive, CleanAtTheLowestGain)
         sine[(size_t) i] = (float) (0.5 * std::sin (2.0 * 3.14159265358979323846 * 1000.0 * i / 48000.0));
 
     PreampDrive stage;
-    stage.prepare (passThrough, passThrough);
+    stage.useFilterSets (passThrough, passThrough);
     const auto out = drive (stage, sine, silence, 0.01f);
 
     // Least-squares gain against the input sine, then what is left over.
@@ -245,7 +245,7 @@ TEST (PreampDrive, FullGainClipsTheNegativeHalfHard)
         sine[(size_t) i] = (float) std::sin (2.0 * 3.14159265358979323846 * 100.0 * i / 48000.0);
 
     PreampDrive stage;
-    stage.prepare (passThrough, passThrough);
+    stage.useFilterSets (passThrough, passThrough);
     const auto out = drive (stage, sine, silence, 1.0f);
 
     // Below -4 / 5.25 of input the first tube sits at its end value 1.08767.

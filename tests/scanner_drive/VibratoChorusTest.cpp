@@ -1,5 +1,5 @@
-#include <engine/VibratoChorus.h>
-#include <engine/tables/VibratoTables.h>
+#include <VibratoChorus.h>
+#include <tables/VibratoTables.h>
 
 #include <gtest/gtest.h>
 
@@ -20,10 +20,11 @@ std::vector<float> run (VibratoChorus& vc, const std::vector<float>& input, cons
 {
     std::vector<float> out (input);
     size_t at = 0;
+    vc.prepare (rate, VibratoChorus::maxBlockSize);
 
     for (int n : blocks)
     {
-        vc.Apply ({ out.data () + at, n, (int) rate }, mix, depth, rate);
+        vc.Apply ({ out.data () + at, n, (int) rate }, mix, depth);
         at += (size_t) n;
     }
 
@@ -234,11 +235,13 @@ TEST (VibratoChorus, PositionChangeKeepsTheHistory)
     const auto input = testSignal (1024);
 
     VibratoChorus switched, steady;
+    switched.prepare (48000.0, 512);
+    steady.prepare (48000.0, 512);
     std::vector<float> a (input), b (input);
-    switched.Apply ({ a.data (), 512, 48000 }, v1.mix, v1.depth, 48000.0);
-    steady.Apply ({ b.data (), 512, 48000 }, v3.mix, v3.depth, 48000.0);
-    switched.Apply ({ a.data () + 512, 512, 48000 }, v3.mix, v3.depth, 48000.0);
-    steady.Apply ({ b.data () + 512, 512, 48000 }, v3.mix, v3.depth, 48000.0);
+    switched.Apply ({ a.data (), 512, 48000 }, v1.mix, v1.depth);
+    steady.Apply ({ b.data (), 512, 48000 }, v3.mix, v3.depth);
+    switched.Apply ({ a.data () + 512, 512, 48000 }, v3.mix, v3.depth);
+    steady.Apply ({ b.data () + 512, 512, 48000 }, v3.mix, v3.depth);
 
     for (size_t i = 512; i < 1024; ++i)
         ASSERT_EQ (a[i], b[i]) << i;
@@ -249,15 +252,17 @@ TEST (VibratoChorus, EmptyFrameChangesNothing)
     const auto input = testSignal (128);
     std::vector<float> a (input), b (input), untouched (16, 0.25f);
     VibratoChorus withEmpty, without;
+    withEmpty.prepare (48000.0, 64);
+    without.prepare (48000.0, 64);
 
-    withEmpty.Apply ({ a.data (), 64, 48000 }, 0.5f, 0.0004f, 48000.0);
-    withEmpty.Apply ({ untouched.data (), 0, 48000 }, 0.5f, 0.0004f, 48000.0);
-    withEmpty.Apply ({ a.data () + 64, 64, 48000 }, 0.5f, 0.0004f, 48000.0);
-    without.Apply ({ b.data (), 64, 48000 }, 0.5f, 0.0004f, 48000.0);
-    without.Apply ({ b.data () + 64, 64, 48000 }, 0.5f, 0.0004f, 48000.0);
+    withEmpty.Apply ({ a.data (), 64, 48000 }, 0.5f, 0.0004f);
+    withEmpty.Apply ({ untouched.data (), 0, 48000 }, 0.5f, 0.0004f);
+    withEmpty.Apply ({ a.data () + 64, 64, 48000 }, 0.5f, 0.0004f);
+    without.Apply ({ b.data (), 64, 48000 }, 0.5f, 0.0004f);
+    without.Apply ({ b.data () + 64, 64, 48000 }, 0.5f, 0.0004f);
 
     EXPECT_EQ (a, b);
-    EXPECT_EQ (withEmpty.phase, without.phase);
+    EXPECT_EQ (withEmpty.phase (), without.phase ());
     EXPECT_EQ (untouched, std::vector<float> (16, 0.25f));
 }
 
@@ -266,23 +271,24 @@ TEST (VibratoChorus, OscillatorKeepsItsRateOverALongRun)
 {
     const double rate = 192000.0;
     VibratoChorus vc;
+    vc.prepare (rate, 8192);
     std::vector<float> block (8192, 0.0f);
 
     const auto cyclesOver = [&] (int blocks)
     {
         int wraps = 0;
-        const float start = vc.phase;
+        const float start = vc.phase ();
 
         for (int b = 0; b < blocks; ++b)
         {
-            const float before = vc.phase;
-            vc.Apply ({ block.data (), 8192, 192000 }, 1.0f, 0.0004f, rate);
-            EXPECT_GE (vc.phase, 0.0f);
-            EXPECT_LT (vc.phase, 1.0f);
-            wraps += vc.phase < before ? 1 : 0;
+            const float before = vc.phase ();
+            vc.Apply ({ block.data (), 8192, 192000 }, 1.0f, 0.0004f);
+            EXPECT_GE (vc.phase (), 0.0f);
+            EXPECT_LT (vc.phase (), 1.0f);
+            wraps += vc.phase () < before ? 1 : 0;
         }
 
-        return wraps + vc.phase - start;
+        return wraps + vc.phase () - start;
     };
 
     const int blocks = 234; // about 10 s
@@ -290,6 +296,6 @@ TEST (VibratoChorus, OscillatorKeepsItsRateOverALongRun)
     EXPECT_NEAR (cyclesOver (blocks) / seconds, 6.86, 6.86 * 1e-3);
 
     // Restarting from a phase just below one cycle, as after a day of running.
-    vc.phase = std::nextafter (1.0f, 0.0f);
+    vc.setPhase (std::nextafter (1.0f, 0.0f));
     EXPECT_NEAR (cyclesOver (blocks) / seconds, 6.86, 6.86 * 1e-3);
 }

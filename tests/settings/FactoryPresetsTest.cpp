@@ -1,6 +1,6 @@
 #include "SettingsTestSupport.h"
 
-#include <engine/FactoryPresets.h>
+#include <FactoryPresets.h>
 
 #include <map>
 

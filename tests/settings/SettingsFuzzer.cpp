@@ -1,7 +1,7 @@
 // libFuzzer entry: any bytes handed to the settings reader must neither crash
 // nor read outside the data.
-#include <engine/PluginProcessor.h>
-#include <engine/Settings.h>
+#include <ParameterValues.h>
+#include <SettingsBlob.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -11,21 +11,20 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    static VelmoranAudioProcessor processor;
+    static quarbell::ParameterValues parameters;
 
     if (size > static_cast<std::size_t> (std::numeric_limits<int>::max ()))
         return 0;
 
     // An exact-size heap copy, so the address sanitizer sees any read past the end.
     std::vector<std::uint8_t> bytes (data, data + size);
-    quarbell::restoreSettingsBlob (processor.getParameters (), bytes.data (), static_cast<int> (bytes.size ()));
+    quarbell::restoreSettingsBlob (parameters, bytes.data (), static_cast<int> (bytes.size ()));
 
     // Whatever was applied must save and read back.
     juce::MemoryBlock saved;
-    quarbell::writeSettingsBlob (processor.getParameters (), saved);
+    quarbell::writeSettingsBlob (parameters, saved);
 
-    if (!quarbell::restoreSettingsBlob (
-            processor.getParameters (), saved.getData (), static_cast<int> (saved.getSize ())))
+    if (!quarbell::restoreSettingsBlob (parameters, saved.getData (), static_cast<int> (saved.getSize ())))
         __builtin_trap ();
 
     return 0;

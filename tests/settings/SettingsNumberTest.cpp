@@ -1,4 +1,4 @@
-#include <engine/Settings.h>
+#include <Settings.h>
 
 #include <gtest/gtest.h>
 

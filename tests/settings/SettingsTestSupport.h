@@ -1,7 +1,7 @@
 #pragma once
 
-#include <engine/PluginProcessor.h>
-#include <engine/Settings.h>
+#include <PluginProcessor.h>
+#include <Settings.h>
 
 #include <gtest/gtest.h>
 

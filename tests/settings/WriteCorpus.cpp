@@ -1,7 +1,7 @@
 // Writes the fuzzer's seed corpus: the default blob and one blob per factory preset.
-#include <engine/FactoryPresets.h>
-#include <engine/PluginProcessor.h>
-#include <engine/Settings.h>
+#include <FactoryPresets.h>
+#include <PluginProcessor.h>
+#include <Settings.h>
 
 #include <cstdio>
 

@@ -12,6 +12,8 @@
 // start is judged with the coefficients rounded to float, as the engine uses
 // them. Everything is seeded, so a run reproduces the committed tables.
 
+#include <Constants.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -23,10 +25,11 @@
 #include <string>
 #include <vector>
 
+using quarbell::pi;
+
 namespace
 {
 
-constexpr double pi = 3.14159265358979323846;
 constexpr double dbPerNeper = 20.0 / 2.302585092994046; // 20 / ln 10
 
 constexpr int numRates = 6;

@@ -5,7 +5,7 @@
 //   quarbell_snapshot DIR
 
 #include "Parameters.h"
-#include "editor/lookAndField.h"
+#include <lookAndField.h>
 
 #include <iostream>
 #include <memory>

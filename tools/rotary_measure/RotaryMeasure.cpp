@@ -8,10 +8,9 @@
 
 #include "RotaryAnalysis.h"
 
-#include <engine/PluginProcessor.h>
-#include <engine/RotarySpeaker.h>
-#include <engine/StudioRotary.h>
-#include <engine/tables/FilterSets.h>
+#include <Organ.h>
+#include <RotarySpeaker.h>
+#include <StudioRotary.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -54,14 +53,12 @@ Stereo render (Model model, const std::vector<float>& input, bool fast, float mi
     if (model == Model::classic)
     {
         auto speaker = std::make_unique<quarbell::RotarySpeaker> ();
-        speaker->prepare (quarbell::filterSet (quarbell::FilterFamily::horn, rate),
-            quarbell::filterSet (quarbell::FilterFamily::hornHighPass, rate),
-            quarbell::filterSet (quarbell::FilterFamily::bass, rate));
+        speaker->prepare (rate, block);
 
         for (size_t i = 0; i < input.size (); i += block)
         {
             const int n = (int) std::min<size_t> (block, input.size () - i);
-            speaker->process (out.left.data () + i, out.right.data () + i, n, rate, true, fast, mix);
+            speaker->process (out.left.data () + i, out.right.data () + i, n, true, fast, mix);
         }
 
         hornHz = speaker->speed ();
@@ -91,25 +88,20 @@ Stereo render (Model model, const std::vector<float>& input, bool fast, float mi
 // manual, as it enters the rotary speaker.
 std::vector<float> organChord (size_t length)
 {
-    VelmoranAudioProcessor organ;
-    organ.setOutputTap (VelmoranAudioProcessor::Tap::reverb);
-    organ.setRateAndBufferSizeDetails (rate, block);
-    organ.prepareToPlay (rate, block);
+    auto organ = std::make_unique<quarbell::Organ> ();
+    organ->setOutputTap (quarbell::OutputTap::reverb);
+    organ->prepare (rate, block);
+    quarbell::OrganSettings settings;
 
-    juce::MidiBuffer midi;
+    const uint8_t notes[3][3] { { 0x90, 60, 100 }, { 0x90, 64, 100 }, { 0x90, 67, 100 } };
+    const quarbell::MidiEvent chord[3] { { notes[0], 3, 0 }, { notes[1], 3, 0 }, { notes[2], 3, 0 } };
 
-    for (int note : { 60, 64, 67 })
-        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
-
-    juce::AudioBuffer<float> buffer (2, block);
-    juce::MidiBuffer none;
-    std::vector<float> mono;
+    std::vector<float> mono, left (block), right (block);
 
     while (mono.size () < length)
     {
-        buffer.clear ();
-        organ.processBlock (buffer, mono.empty () ? midi : none);
-        mono.insert (mono.end (), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+        organ->process (left.data (), right.data (), block, settings, chord, mono.empty () ? 3 : 0);
+        mono.insert (mono.end (), left.begin (), left.end ());
     }
 
     mono.resize (length);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_core/juce_core.h>
 
 #include <cstdint>
 #include <memory>
@@ -9,8 +9,19 @@
 namespace quarbell
 {
 
-// The processor's parameter list, as AudioProcessor::getParameters() gives it.
-using ParameterList = juce::Array<juce::AudioProcessorParameter*>;
+// What the settings read and write of a set of parameters: their IDs and
+// their normalised (0 to 1) values as a host sees them. Parameters without an
+// ID are left out of the settings.
+class SettingsParameters
+{
+public:
+    virtual ~SettingsParameters () = default;
+    virtual int count () const = 0;
+    virtual juce::String idAt (int index) const = 0;
+    virtual float normalisedValue (int index) const = 0;
+    // Silent: the state restore and the presets tell no one.
+    virtual void setNormalisedValue (int index, float value) = 0;
+};
 
 constexpr const char* settingsTag = "QUARBELLSETTINGS";
 
@@ -29,10 +40,10 @@ std::string formatSettingsValue (double value);
 double parseSettingsValue (const char* text);
 
 // The settings element on one line, one attribute per parameter with an ID.
-std::string settingsElementText (const ParameterList& parameters);
+std::string settingsElementText (const SettingsParameters& parameters);
 
 // Replaces the block's contents with the settings blob of the current values.
-void writeSettingsBlob (const ParameterList& parameters, juce::MemoryBlock& destination);
+void writeSettingsBlob (const SettingsParameters& parameters, juce::MemoryBlock& destination);
 
 // The settings element inside a blob, or null when the blob is refused. Safe
 // for any bytes: reads only [data, data + sizeInBytes).
@@ -41,14 +52,14 @@ std::unique_ptr<juce::XmlElement> parseSettingsBlob (const void* data, int sizeI
 // Sets every parameter named by the element silently through its normalised
 // setter; parameters without an attribute keep their value.
 void applySettings (
-    const juce::XmlElement& settings, const ParameterList& parameters, const juce::String& excludedId = {});
+    const juce::XmlElement& settings, SettingsParameters& parameters, const juce::String& excludedId = {});
 
 // parseSettingsBlob, then applySettings. Returns whether the blob was applied.
-bool restoreSettingsBlob (const ParameterList& parameters, const void* data, int sizeInBytes);
+bool restoreSettingsBlob (SettingsParameters& parameters, const void* data, int sizeInBytes);
 
 // Applies factory preset k (0-based), leaving the split keyboard switch as it is.
 // Returns false for an index outside the presets.
-bool applyFactoryPreset (const ParameterList& parameters, int index);
+bool applyFactoryPreset (SettingsParameters& parameters, int index);
 
 // Decodes UTF-8 up to the first zero byte; malformed sequences become U+FFFD.
 std::string sanitiseUtf8 (const char* data, std::size_t size);

@@ -1,6 +1,6 @@
-#include "Settings.h"
+#include "SettingsBlob.h"
 
-#include "FactoryPresets.h"
+#include <FactoryPresets.h>
 
 #include <algorithm>
 #include <charconv>
@@ -346,28 +346,28 @@ double parseSettingsValue (const char* text)
     return negative ? -magnitude : magnitude;
 }
 
-std::string settingsElementText (const ParameterList& parameters)
+std::string settingsElementText (const SettingsParameters& parameters)
 {
     std::string text = std::string ("<") + settingsTag;
 
-    for (auto* parameter : parameters)
+    for (int i = 0; i < parameters.count (); ++i)
     {
-        auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter);
+        const auto id = parameters.idAt (i);
 
-        if (withId == nullptr || withId->paramID.isEmpty ())
+        if (id.isEmpty ())
             continue;
 
         text += ' ';
-        text += withId->paramID.toStdString ();
+        text += id.toStdString ();
         text += "=\"";
-        text += formatSettingsValue (static_cast<double> (parameter->getValue ()));
+        text += formatSettingsValue (static_cast<double> (parameters.normalisedValue (i)));
         text += '"';
     }
 
     return text + "/>";
 }
 
-void writeSettingsBlob (const ParameterList& parameters, juce::MemoryBlock& destination)
+void writeSettingsBlob (const SettingsParameters& parameters, juce::MemoryBlock& destination)
 {
     const std::string text = std::string (xmlDeclaration) + ' ' + settingsElementText (parameters);
     const std::size_t size = 8 + text.size () + 1;
@@ -438,28 +438,28 @@ std::unique_ptr<juce::XmlElement> parseSettingsBlob (const void* data, int sizeI
     return element;
 }
 
-void applySettings (const juce::XmlElement& settings, const ParameterList& parameters, const juce::String& excludedId)
+void applySettings (const juce::XmlElement& settings, SettingsParameters& parameters, const juce::String& excludedId)
 {
-    for (auto* parameter : parameters)
+    for (int i = 0; i < parameters.count (); ++i)
     {
-        auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter);
+        const auto id = parameters.idAt (i);
 
-        if (withId == nullptr || withId->paramID.isEmpty () || withId->paramID == excludedId)
+        if (id.isEmpty () || id == excludedId)
             continue;
 
         // A missing attribute leaves the parameter untouched, so a value the
         // audio thread writes meanwhile (split learn, rotor speed) survives.
-        if (!settings.hasAttribute (withId->paramID))
+        if (!settings.hasAttribute (id))
             continue;
 
-        const double value = parseSettingsValue (settings.getStringAttribute (withId->paramID).toRawUTF8 ());
+        const double value = parseSettingsValue (settings.getStringAttribute (id).toRawUTF8 ());
 
         // The parameter's own normalised setter: silent, no host notification.
-        parameter->setValue (toFloat (value));
+        parameters.setNormalisedValue (i, toFloat (value));
     }
 }
 
-bool restoreSettingsBlob (const ParameterList& parameters, const void* data, int sizeInBytes)
+bool restoreSettingsBlob (SettingsParameters& parameters, const void* data, int sizeInBytes)
 {
     const auto settings = parseSettingsBlob (data, sizeInBytes);
 
@@ -470,7 +470,7 @@ bool restoreSettingsBlob (const ParameterList& parameters, const void* data, int
     return true;
 }
 
-bool applyFactoryPreset (const ParameterList& parameters, int index)
+bool applyFactoryPreset (SettingsParameters& parameters, int index)
 {
     if (index < 0 || index >= numFactoryPresets)
         return false;

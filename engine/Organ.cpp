@@ -1,0 +1,224 @@
+#include "Organ.h"
+
+namespace quarbell
+{
+
+namespace
+{
+namespace midi
+{
+constexpr int noteOff = 0x80;
+constexpr int noteOn = 0x90;
+constexpr int controlChange = 0xb0;
+constexpr int typeMask = 0xf0;
+constexpr int channelMask = 0x0f;
+constexpr int dataMask = 0x7f;
+constexpr int modulationWheel = 1;
+} // namespace midi
+
+// MIDI channels of the two manuals when the keyboard is not split.
+constexpr int upperChannel = 1;
+constexpr int lowerChannel = 2;
+
+constexpr int upperManual = 1;
+constexpr int lowerManual = 2;
+
+// Lower-manual keys of a split keyboard sound an octave up.
+constexpr int splitLowerTranspose = 12;
+
+// Modulation wheel positions from here on turn the rotor fast.
+constexpr int fastWheelThreshold = 65;
+
+constexpr float asValue (bool on) noexcept
+{
+    return on ? 1.0f : 0.0f;
+}
+} // namespace
+
+Organ::Organ ()
+{
+    // Until the host's prepare, every stage is set up for the highest table
+    // rate, as the generator is after construction.
+    prepare (192000.0, maxPieceSize);
+    playable = false;
+}
+
+bool Organ::prepare (double sampleRate, int maxBlockSize)
+{
+    playable = isPlayableSampleRate (sampleRate);
+
+    if (!playable)
+        return false;
+
+    sampleRateHz = static_cast<int> (sampleRate);
+    const int largest = std::clamp (maxBlockSize, 1, maxPieceSize);
+
+    // Rates without filter sets of their own get those of the nearest rate,
+    // with the simple high-passes designed for the rate itself.
+    preampDrive.prepare (sampleRate, largest);
+    rotarySpeaker.prepare (sampleRate, largest);
+    toneGenerator.prepare (sampleRate, largest);
+    upperVibrato.prepare (sampleRate, largest);
+    lowerVibrato.prepare (sampleRate, largest);
+    reverb.prepare (sampleRate, largest);
+    return true;
+}
+
+void Organ::reset () noexcept
+{
+    toneGenerator.reset ();
+    upperVibrato.reset ();
+    lowerVibrato.reset ();
+    preampDrive.reset ();
+    reverb.reset ();
+    rotarySpeaker.reset ();
+}
+
+void Organ::change (OrganSettings& settings, ParameterId id, float value, OrganListener* listener) noexcept
+{
+    settings[id] = value;
+
+    if (listener != nullptr)
+        listener->organChangedParameter (id, value);
+}
+
+void Organ::handleNoteOn (int channel, int note, OrganSettings& settings, OrganListener* listener) noexcept
+{
+    if (settings.isOn (ParameterId::splitlearn))
+    {
+        // The learned note only sets the split point; it does not sound.
+        splitPoint = note;
+        change (settings, ParameterId::splitlearn, 0.0f, listener);
+        return;
+    }
+
+    int manual = upperManual;
+    int wheelNote = note;
+
+    if (settings.isOn (ParameterId::splitkeyboard))
+    {
+        if (note < splitPoint)
+        {
+            manual = lowerManual;
+            wheelNote = note + splitLowerTranspose;
+        }
+    }
+    else if (channel == lowerChannel)
+    {
+        manual = lowerManual;
+    }
+    else if (channel != upperChannel)
+    {
+        return;
+    }
+
+    toneGenerator.noteOn (
+        note, manual, wheelNote, settings[ParameterId::keyClickLevel], settings.isOn (ParameterId::percVol));
+}
+
+void Organ::handleMidiEvent (const MidiEvent& event, OrganSettings& settings, OrganListener* listener) noexcept
+{
+    // Only three-byte channel messages matter; anything shorter is ignored.
+    if (event.data == nullptr || event.size < 3)
+        return;
+
+    const int status = event.data[0];
+    const int type = status & midi::typeMask;
+    const int channel = (status & midi::channelMask) + 1;
+    const int data1 = event.data[1] & midi::dataMask;
+    const int data2 = event.data[2] & midi::dataMask;
+
+    if (type == midi::noteOn && data2 > 0)
+    {
+        handleNoteOn (channel, data1, settings, listener);
+    }
+    else if (type == midi::noteOff || type == midi::noteOn)
+    {
+        toneGenerator.noteOff (data1);
+    }
+    else if (type == midi::controlChange && data1 == midi::modulationWheel)
+    {
+        const bool fast = data2 >= fastWheelThreshold;
+
+        if (settings.isOn (ParameterId::FastLeslie) != fast)
+            change (settings, ParameterId::FastLeslie, asValue (fast), listener);
+    }
+}
+
+GeneratorBlockSettings Organ::makeGeneratorSettings (const OrganSettings& settings) const noexcept
+{
+    GeneratorBlockSettings s;
+
+    for (int k = 0; k < numDrawbars; ++k)
+    {
+        s.upperGain[k] = ToneGenerator::drawbarGain (settings[upperDrawbar (k)]);
+        s.lowerGain[k] = ToneGenerator::drawbarGain (settings[lowerDrawbar (k)]);
+    }
+
+    s.releaseStep = toneGenerator.releaseStep ();
+    s.keyClickStep = toneGenerator.keyClickStep (settings[ParameterId::keyClickLevel]);
+    s.percDecayFactor = toneGenerator.percussionDecayFactor (settings.isOn (ParameterId::percSpeed));
+    s.percDrawbar = settings.isOn (ParameterId::percFreq) ? 4 : 3;
+    s.balance = settings[ParameterId::upperLowerBalance];
+    s.leakage = settings[ParameterId::leakageLevel];
+    s.percussionOn = settings.isOn (ParameterId::percussion);
+    return s;
+}
+
+void Organ::process (float* left, float* right, int numSamples, OrganSettings& settings, const MidiEvent* events,
+    int numEvents, OrganListener* listener) noexcept
+{
+    if (!playable)
+    {
+        // MIDI is dropped too: nothing can sound before a good prepare.
+        std::fill (left, left + std::max (numSamples, 0), 0.0f);
+        std::fill (right, right + std::max (numSamples, 0), 0.0f);
+        return;
+    }
+
+    for (int e = 0; e < numEvents; ++e)
+        handleMidiEvent (events[e], settings, listener);
+
+    for (int done = 0; done < numSamples; done += maxPieceSize)
+        renderPiece (left + done, right + done, std::min (maxPieceSize, numSamples - done), settings);
+}
+
+void Organ::renderPiece (float* upper, float* lower, int numSamples, const OrganSettings& settings) noexcept
+{
+    const OutputTap tap = outputTap;
+    toneGenerator.process (upper, lower, numSamples, makeGeneratorSettings (settings));
+
+    if (tap == OutputTap::generator)
+        return;
+
+    const Frame upperFrame { upper, numSamples, sampleRateHz };
+    const Frame lowerFrame { lower, numSamples, sampleRateHz };
+
+    const auto scanner = vibratoSetting (settings[ParameterId::vcMode]);
+
+    if (settings.isOn (ParameterId::vcUpOnOff))
+        upperVibrato.Apply (upperFrame, scanner.mix, scanner.depth);
+
+    if (settings.isOn (ParameterId::vcDownOnOff))
+        lowerVibrato.Apply (lowerFrame, scanner.mix, scanner.depth);
+
+    if (tap == OutputTap::scanner)
+        return;
+
+    // From here channel 0 carries the mono organ.
+    preampDrive.process (upperFrame, lowerFrame, settings[ParameterId::leslieGain]);
+
+    if (tap == OutputTap::drive)
+        return;
+
+    reverb.process (upper, numSamples, settings[ParameterId::roomSize], settings[ParameterId::reverbMix],
+        settings[ParameterId::reverbAttenuation]);
+
+    if (tap == OutputTap::reverb)
+        return;
+
+    rotarySpeaker.process (upper, lower, numSamples, settings.isOn (ParameterId::leslieOnOff),
+        settings.isOn (ParameterId::FastLeslie), settings[ParameterId::leslieHQBass]);
+}
+
+} // namespace quarbell

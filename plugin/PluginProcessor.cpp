@@ -1,0 +1,138 @@
+#include "PluginProcessor.h"
+
+#include "ParameterObjects.h"
+#include "Settings.h"
+
+#include <PluginEditor.h>
+
+using namespace quarbell;
+
+VelmoranAudioProcessor::VelmoranAudioProcessor ()
+    : AudioProcessor (BusesProperties ()
+                          .withInput ("Input", juce::AudioChannelSet::stereo (), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo (), true))
+{
+    for (size_t i = 0; i < parameterTable.size (); ++i)
+    {
+        auto created = createParameter (parameterTable[i]);
+        allParameters[i] = created.get ();
+        addParameter (created.release ());
+    }
+}
+
+juce::RangedAudioParameter* VelmoranAudioProcessor::findParameter (const juce::String& id) const
+{
+    const int index = parameterIndex (id.toRawUTF8 ());
+    return index < 0 ? nullptr : allParameters[(size_t) index];
+}
+
+bool VelmoranAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    // The organ renders its two manuals into two channels and leaves as stereo.
+    if (layouts.getMainOutputChannelSet () != juce::AudioChannelSet::stereo ())
+        return false;
+
+    const auto input = layouts.getMainInputChannelSet ();
+    return input.isDisabled () || input == juce::AudioChannelSet::stereo ();
+}
+
+void VelmoranAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    organ->prepare (sampleRate, samplesPerBlock);
+}
+
+OrganSettings VelmoranAudioProcessor::currentSettings () const noexcept
+{
+    OrganSettings settings;
+
+    for (size_t i = 0; i < allParameters.size (); ++i)
+        settings.values[i] = plainValue (*allParameters[i]);
+
+    return settings;
+}
+
+void VelmoranAudioProcessor::organChangedParameter (ParameterId id, float value)
+{
+    // Set and notified from the audio thread, as a user edit would be.
+    auto& p = parameter (id);
+    const float normalised = p.convertTo0to1 (value);
+    p.setValue (normalised);
+    p.sendValueChangedMessageToListeners (normalised);
+}
+
+void VelmoranAudioProcessor::renderUpTo (float* left, float* right, int& rendered, int until) noexcept
+{
+    // Offsets were taken relative to `rendered`.
+    organ->process (
+        left + rendered, right + rendered, until - rendered, blockSettings, events.data (), numQueuedEvents, this);
+    numQueuedEvents = 0;
+    rendered = until;
+}
+
+void VelmoranAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    if (!organ->isPlayable ())
+    {
+        buffer.clear ();
+        return;
+    }
+
+    // Only a stereo output is accepted; without two channels the MIDI still
+    // plays the keys, but nothing is rendered.
+    const bool stereo = buffer.getNumChannels () >= 2;
+    const int numSamples = stereo ? buffer.getNumSamples () : 0;
+
+    for (int ch = 2; ch < buffer.getNumChannels (); ++ch)
+        buffer.clear (ch, 0, numSamples);
+
+    blockSettings = currentSettings ();
+    float* left = stereo ? buffer.getWritePointer (0) : nullptr;
+    float* right = stereo ? buffer.getWritePointer (1) : nullptr;
+    int rendered = 0;
+    numQueuedEvents = 0;
+
+    for (const auto event : midi)
+    {
+        const int offset = std::clamp (event.samplePosition, 0, std::max (numSamples - 1, 0));
+
+        if (numQueuedEvents == maxEventsPerCall)
+            renderUpTo (left, right, rendered, std::max (offset, rendered));
+
+        events[(size_t) numQueuedEvents++] = { event.data, event.numBytes, std::max (offset - rendered, 0) };
+    }
+
+    renderUpTo (left, right, rendered, numSamples);
+
+    if (!stereo)
+        buffer.clear ();
+}
+
+juce::AudioProcessorEditor* VelmoranAudioProcessor::createEditor ()
+{
+    return new VelmoranAudioProcessorEditor (*this);
+}
+
+void VelmoranAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    writeSettingsBlob (getParameters (), destData);
+}
+
+void VelmoranAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (!restoreSettingsBlob (getParameters (), data, sizeInBytes))
+        return;
+
+    // The values are set silently. An LV2 host only learns of parameter values
+    // through change messages, so there it would keep showing (and could send
+    // back) the values from before the restore: tell it the new ones.
+    if (wrapperType == wrapperType_LV2)
+        for (auto* p : getParameters ())
+            p->sendValueChangedMessageToListeners (p->getValue ());
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter ()
+{
+    return new VelmoranAudioProcessor ();
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <random>
+#include <vector>
+
+namespace quarbell::test
+{
+
+// Uniform noise in [-0.5, 0.5), the same for the same seed.
+inline std::vector<float> uniformNoise (std::size_t length, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+    std::vector<float> v (length);
+
+    for (auto& x : v)
+        x = dist (rng);
+
+    return v;
+}
+
+} // namespace quarbell::test

@@ -230,7 +230,7 @@ void VelmoranAudioProcessorEditor::paint (juce::Graphics& g)
 
     g.setFont (juce::Font (12.0f, juce::Font::bold));
     g.setColour (juce::Colour (0xff3c3c3c));
-    g.drawFittedText ("1.1.1", 330, 262, 45, 20, juce::Justification::topLeft, 1);
+    g.drawFittedText (QUARBELL_VERSION_STRING, 330, 262, 45, 20, juce::Justification::topLeft, 1);
 }
 
 void VelmoranAudioProcessorEditor::resized ()

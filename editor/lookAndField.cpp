@@ -1,5 +1,7 @@
 #include "lookAndField.h"
 
+#include "FittedWords.h"
+
 namespace
 {
 const juce::Colour antiqueWhite (0xfffaebd7);
@@ -327,7 +329,8 @@ void OtherLookAndFeel::drawRocker (juce::Graphics& g, juce::ToggleButton& button
     g.drawFittedText (captions.top, 0, b, w, 20, juce::Justification::centred, 1);
     g.drawFittedText (captions.bottom, 0, b + h - 25, w, 20, juce::Justification::centred, 1);
     g.setFont (juce::Font (7.5f, juce::Font::bold));
-    g.drawFittedText (captions.title, 5, b - 2, w - 10, h, juce::Justification::centred, 2);
+    // Whole words only: the framework's fitted text breaks "PERCUSSION" in two.
+    FittedWords::draw (g, captions.title, { 5.0f, (float) (b - 2), (float) (w - 10), (float) h }, 2);
 }
 
 void OtherLookAndFeel::drawLampButton (juce::Graphics& g, juce::ToggleButton& button)

@@ -1,5 +1,7 @@
 #include "Organ.h"
 
+#include "simd/Simd.h"
+
 namespace quarbell
 {
 
@@ -168,6 +170,8 @@ GeneratorBlockSettings Organ::makeGeneratorSettings (const OrganSettings& settin
 void Organ::process (float* left, float* right, int numSamples, OrganSettings& settings, const MidiEvent* events,
     int numEvents, OrganListener* listener) noexcept
 {
+    const simd::ScopedFlushDenormals flushDenormals;
+
     if (!playable)
     {
         // MIDI is dropped too: nothing can sound before a good prepare.

@@ -1,14 +1,11 @@
 #include "ToneGenerator.h"
 
+#include "simd/Simd.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define QUARBELL_GENERATOR_SSE2 1
-#endif
 
 namespace quarbell
 {
@@ -17,6 +14,21 @@ namespace
 {
 // A percussion envelope at or below this has finished its decay.
 constexpr double percussionThreshold = 0.1;
+
+// Wheel w starts its loop w times this many samples in, so the wheels do not
+// all start in phase.
+constexpr int wheelStaggerSamples = 5;
+
+constexpr int semitonesPerOctave = 12;
+
+// Wheels past the top (91 and up) fold back into the top octave, 79 ... 90.
+constexpr int topOctaveFirstWheel = 79;
+
+// The key whose 16' drawbar sounds wheel 0.
+constexpr int lowestWheelNote = 36;
+
+constexpr int upperManual = 1;
+constexpr float silentDrawbar = 8.0f;
 constexpr double outputScale = 0.08;
 } // namespace
 
@@ -74,16 +86,16 @@ void ToneGenerator::reset () noexcept
     }
 
     for (int w = 0; w < numTonewheels; ++w)
-        wheelPos[w] = twStart[w] + (5 * w < twLength[w] ? 5 * w : 0);
+        wheelPos[w] = twStart[w] + (wheelStaggerSamples * w < twLength[w] ? wheelStaggerSamples * w : 0);
 }
 
 int ToneGenerator::foldWheel (int wheel) noexcept
 {
     if (wheel < 0)
-        return ((wheel % 12) + 12) % 12;
+        return ((wheel % semitonesPerOctave) + semitonesPerOctave) % semitonesPerOctave;
 
-    if (wheel > 90)
-        return 79 + (wheel - 91) % 12;
+    if (wheel >= numTonewheels)
+        return topOctaveFirstWheel + (wheel - numTonewheels) % semitonesPerOctave;
 
     return wheel;
 }
@@ -104,7 +116,7 @@ bool ToneGenerator::noteOn (int note, int manual, int wheelNote, float keyClickL
     if (key == nullptr)
         return false;
 
-    if (manual == 1)
+    if (manual == upperManual)
     {
         if (noUpperKeyHeld && percEnvelope <= percussionThreshold)
             percEnvelope = percVolOn ? percLevelVolOn : percLevelVolOff;
@@ -121,7 +133,7 @@ bool ToneGenerator::noteOn (int note, int manual, int wheelNote, float keyClickL
 
     for (int k = 0; k < numDrawbars; ++k)
     {
-        key->wheel[k] = static_cast<int8_t> (foldWheel (wheelNote - 36 + drawbarWheelOffset[k]));
+        key->wheel[k] = static_cast<int8_t> (foldWheel (wheelNote - lowestWheelNote + drawbarWheelOffset[k]));
         const float contactMs = static_cast<float> (contactOrder[k]) * contactSpacingMs;
         key->contactDelay[k] = static_cast<int32_t> (contactMs * sampleRate * 0.001);
     }
@@ -143,7 +155,7 @@ void ToneGenerator::noteOff (int note)
 
 float ToneGenerator::drawbarGain (float drawbarValue) noexcept
 {
-    if (drawbarValue == 8.0f)
+    if (drawbarValue == silentDrawbar)
         return 0.0f;
 
     // -3 dB per drawbar step
@@ -178,15 +190,17 @@ namespace
 void addTerms (double* acc, const double* coefficient, const double* const* source, int terms, int n) noexcept
 {
     int i = 0;
-#if QUARBELL_GENERATOR_SSE2
+#if QUARBELL_SIMD_SSE2 || QUARBELL_SIMD_NEON
+    using simd::Double2;
+
     for (; i + 2 <= n; i += 2)
     {
-        __m128d a = _mm_load_pd (acc + i);
+        Double2 a = Double2::load (acc + i);
 
         for (int t = 0; t < terms; ++t)
-            a = _mm_add_pd (a, _mm_mul_pd (_mm_set1_pd (coefficient[t]), _mm_load_pd (source[t] + i)));
+            a = a + Double2::set1 (coefficient[t]) * Double2::load (source[t] + i);
 
-        _mm_store_pd (acc + i, a);
+        a.store (acc + i);
     }
 #endif
     for (; i < n; ++i)
@@ -244,7 +258,7 @@ void ToneGenerator::renderChunk (float* upper, float* lower, int n, const Genera
         if (!key.active)
             continue;
 
-        const bool isUpper = key.manual == 1;
+        const bool isUpper = key.manual == upperManual;
         const float* gains = isUpper ? s.upperGain : s.lowerGain;
 
         for (int k = 0; k < numDrawbars; ++k)
@@ -328,7 +342,7 @@ void ToneGenerator::renderChunk (float* upper, float* lower, int n, const Genera
         if (!key.active)
             continue;
 
-        const bool isUpper = key.manual == 1;
+        const bool isUpper = key.manual == upperManual;
         const double manualScale = isUpper ? upperScale : lowerScale;
         const float* gains = isUpper ? s.upperGain : s.lowerGain;
         double* out = sum[isUpper ? 0 : 1];

@@ -8,9 +8,20 @@
 using namespace quarbell;
 
 VelmoranAudioProcessor::VelmoranAudioProcessor ()
-    : AudioProcessor (BusesProperties ()
-                          .withInput ("Input", juce::AudioChannelSet::stereo (), true)
-                          .withOutput ("Output", juce::AudioChannelSet::stereo (), true))
+    : AudioProcessor (
+        []
+        {
+            // The input is never read. The plug-in formats declare it all the same,
+            // but the Standalone application would open the sound card's input for
+            // it, mute it and show a notice about that over the organ.
+            const auto stereo = juce::AudioChannelSet::stereo ();
+            BusesProperties buses;
+
+            if (juce::PluginHostType::getPluginLoadedAs () != wrapperType_Standalone)
+                buses = buses.withInput ("Input", stereo, true);
+
+            return buses.withOutput ("Output", stereo, true);
+        }())
 {
     for (size_t i = 0; i < parameterTable.size (); ++i)
     {

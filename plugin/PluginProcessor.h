@@ -35,7 +35,8 @@ public:
     int getNumPrograms () override { return 1; }
     int getCurrentProgram () override { return 0; }
     void setCurrentProgram (int) override { }
-    const juce::String getProgramName (int) override { return {}; }
+    // Named, because VST3 validators reject a program without a name.
+    const juce::String getProgramName (int) override { return "Quarbell"; }
     void changeProgramName (int, const juce::String&) override { }
 
     void getStateInformation (juce::MemoryBlock& destData) override;

@@ -11,6 +11,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -402,12 +405,73 @@ TEST_P (HostedPlugin, IdentifiesAsAStereoMidiInstrument)
     EXPECT_EQ (plugin->getChannelCountOfBus (false, 0), 2);
     EXPECT_EQ (plugin->getBus (false, 0)->getCurrentLayout (), juce::AudioChannelSet::stereo ());
 
-    // The processor also declares a stereo input that it never reads; report
-    // what each format makes of it rather than pinning it.
-    RecordProperty ("inputBuses", plugin->getBusCount (true));
-    RecordProperty ("inputChannels", plugin->getTotalNumInputChannels ());
-    std::cout << formatName (GetParam ().format) << " input: " << plugin->getBusCount (true) << " bus(es), "
-              << plugin->getTotalNumInputChannels () << " channel(s)" << std::endl;
+    // The plug-in formats keep the declared stereo input, though the organ never
+    // reads it (only the Standalone application opens none).
+    ASSERT_EQ (plugin->getBusCount (true), 1);
+    EXPECT_EQ (plugin->getBus (true, 0)->getCurrentLayout (), juce::AudioChannelSet::stereo ());
+    EXPECT_EQ (plugin->getTotalNumInputChannels (), 2);
+}
+
+// The names in the VST3 program lists, as a validator reads them. JUCE's VST3
+// host only lists programs a program-change parameter selects, and with one
+// program there is none, so ask the plug-in's unit info directly.
+juce::StringArray vst3ProgramNames (juce::AudioPluginInstance& plugin)
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override
+        {
+            using namespace Steinberg;
+            Vst::IUnitInfo* units = nullptr;
+            auto* component = client.getIComponentPtr ();
+
+            if (component == nullptr
+                || component->queryInterface (Vst::IUnitInfo_iid, reinterpret_cast<void**> (&units)) != kResultOk
+                || units == nullptr)
+            {
+                names.add ("(no unit info)");
+                return;
+            }
+
+            for (int32 list = 0; list < units->getProgramListCount (); ++list)
+            {
+                Vst::ProgramListInfo info {};
+
+                if (units->getProgramListInfo (list, info) != kResultOk)
+                    continue;
+
+                for (int32 k = 0; k < info.programCount; ++k)
+                {
+                    Vst::String128 name {};
+                    units->getProgramName (info.id, k, name);
+                    names.add (juce::String (
+                        juce::CharPointer_UTF16 (reinterpret_cast<juce::CharPointer_UTF16::CharType*> (name))));
+                }
+            }
+
+            units->release ();
+        }
+
+        juce::StringArray names;
+    } visitor;
+
+    plugin.getExtensions (visitor);
+    return visitor.names;
+}
+
+// Validators reject a program without a name, and hosts show it in their lists.
+TEST_P (HostedPlugin, NamesItsOneProgram)
+{
+    juce::StringArray names;
+
+    if (GetParam ().format == Format::vst3)
+        names = vst3ProgramNames (*plugin);
+    else
+        for (int i = 0; i < plugin->getNumPrograms (); ++i)
+            names.add (plugin->getProgramName (i));
+
+    // One program, so the list reads as one quoted name.
+    EXPECT_EQ ("\"" + names.joinIntoString ("\", \"").toStdString () + "\"", "\"Quarbell\"");
 }
 
 TEST_P (HostedPlugin, PublishesTheOrganParametersWithTheirDefaults)

@@ -68,7 +68,8 @@ TEST (Parameters, FixedAnswersToTheHost)
     EXPECT_EQ (processor.getTailLengthSeconds (), 0.0);
     EXPECT_EQ (processor.getNumPrograms (), 1);
     EXPECT_EQ (processor.getCurrentProgram (), 0);
-    EXPECT_TRUE (processor.getProgramName (0).isEmpty ());
+    // Named: VST3 validators reject a program list entry without a name.
+    EXPECT_EQ (processor.getProgramName (0), "Quarbell");
     EXPECT_STREQ (JucePlugin_VersionString, "1.1.1");
     EXPECT_EQ (JucePlugin_VersionCode, 0x10101);
 

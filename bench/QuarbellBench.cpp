@@ -6,6 +6,7 @@
 #include <PreampDrive.h>
 #include <Reverb.h>
 #include <RotarySpeaker.h>
+#include <StudioRotary.h>
 #include <ToneGenerator.h>
 #include <VibratoChorus.h>
 #include <tables/DriveCurves.h>
@@ -411,6 +412,29 @@ void BM_StageRotary (benchmark::State& state)
     setRealtimeCounter (state, defaultBlock);
 }
 BENCHMARK (BM_StageRotary)->ArgName ("slow0_fast1_bypass2")->Arg (1)->Arg (0)->Arg (2);
+
+// The Studio rotary speaker on the same signal, fast (argument 1) or slow (0).
+void BM_StageRotaryStudio (benchmark::State& state)
+{
+    auto rotary = std::make_unique<quarbell::StudioRotary> ();
+    rotary->prepare (sampleRate, defaultBlock);
+    const auto source = testSignal (defaultBlock, 392.0);
+    std::vector<float> left (source), right (source);
+    quarbell::StudioRotarySettings settings;
+    settings.fast = state.range (0) == 1;
+    NoDenormals noDenormals;
+
+    for (auto _ : state)
+    {
+        std::copy (source.begin (), source.end (), left.begin ());
+        rotary->process (left.data (), right.data (), defaultBlock, settings);
+        benchmark::DoNotOptimize (left.data ());
+        benchmark::ClobberMemory ();
+    }
+
+    setRealtimeCounter (state, defaultBlock);
+}
+BENCHMARK (BM_StageRotaryStudio)->ArgName ("slow0_fast1")->Arg (1)->Arg (0);
 
 // One filter cascade alone: argument the family (0 preamp 25 sections,
 // 2 horn 30, 4 bass 25).

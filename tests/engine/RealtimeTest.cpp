@@ -1,9 +1,12 @@
 #include "OrganHarness.h"
 
 #include <AllocationCounter.h>
+#include <StudioRotary.h>
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -72,4 +75,28 @@ TEST (Realtime, ProcessNeverAllocates)
 
     EXPECT_EQ (allocations, 0);
     EXPECT_GT (*std::max_element (left.begin (), left.end ()), 0.0f);
+}
+
+TEST (Realtime, StudioRotaryNeverAllocates)
+{
+    auto speaker = std::make_unique<quarbell::StudioRotary> ();
+    std::vector<float> left (20000, 0.25f), right (20000);
+    quarbell::StudioRotarySettings settings;
+
+    quarbell::test::startCountingAllocations ();
+    speaker->prepare (96000.0, 512);
+
+    for (bool fast : { true, false })
+    {
+        settings.fast = fast;
+        settings.micAngleDegrees = fast ? 90.0f : 180.0f;
+        speaker->process (left.data (), right.data (), 512, settings);
+        speaker->process (left.data (), right.data (), 20000, settings);
+    }
+
+    settings.stop = true;
+    speaker->process (left.data (), right.data (), 3, settings);
+    speaker->reset ();
+
+    EXPECT_EQ (quarbell::test::stopCountingAllocations (), 0);
 }

@@ -1,0 +1,441 @@
+// Measures the two rotary-speaker models side by side at 48000 Hz and prints
+// the figures: stereo correlation over a held organ chord, the horn's
+// amplitude modulation and its spectrum around a 2093 Hz tone, the drum's
+// amplitude modulation, the rotor run-up, run-down and stop, and the level.
+//
+//   rotary_measure              prints the figures
+//   rotary_measure FILE.png     also draws the speeds and the modulation spectra
+
+#include "RotaryAnalysis.h"
+
+#include <Organ.h>
+#include <RotarySpeaker.h>
+#include <StudioRotary.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace rotary_analysis;
+
+namespace
+{
+constexpr int rate = 48000;
+constexpr int block = 512;
+
+struct Stereo
+{
+    std::vector<float> left, right;
+};
+
+enum class Model
+{
+    classic,
+    studio
+};
+
+const char* nameOf (Model m)
+{
+    return m == Model::classic ? "Classic" : "Studio";
+}
+
+// Runs a model over the input from its start state; returns the output and
+// the horn speed it ended with.
+Stereo render (Model model, const std::vector<float>& input, bool fast, float mix, double& hornHz,
+    float micAngle = quarbell::StudioRotary::defaultMicAngleDegrees)
+{
+    Stereo out { input, std::vector<float> (input.size ()) };
+
+    if (model == Model::classic)
+    {
+        auto speaker = std::make_unique<quarbell::RotarySpeaker> ();
+        speaker->prepare (rate, block);
+
+        for (size_t i = 0; i < input.size (); i += block)
+        {
+            const int n = (int) std::min<size_t> (block, input.size () - i);
+            speaker->process (out.left.data () + i, out.right.data () + i, n, true, fast, mix);
+        }
+
+        hornHz = speaker->speed ();
+    }
+    else
+    {
+        auto speaker = std::make_unique<quarbell::StudioRotary> ();
+        speaker->prepare (rate, block);
+        quarbell::StudioRotarySettings settings;
+        settings.fast = fast;
+        settings.hornBassMix = mix;
+        settings.micAngleDegrees = micAngle;
+
+        for (size_t i = 0; i < input.size (); i += block)
+        {
+            const int n = (int) std::min<size_t> (block, input.size () - i);
+            speaker->process (out.left.data () + i, out.right.data () + i, n, settings);
+        }
+
+        hornHz = speaker->hornSpeedHz ();
+    }
+
+    return out;
+}
+
+// The organ with its default drawbars 888000000, C4-E4-G4 held on the upper
+// manual, as it enters the rotary speaker.
+std::vector<float> organChord (size_t length)
+{
+    auto organ = std::make_unique<quarbell::Organ> ();
+    organ->setOutputTap (quarbell::OutputTap::reverb);
+    organ->prepare (rate, block);
+    quarbell::OrganSettings settings;
+
+    const uint8_t notes[3][3] { { 0x90, 60, 100 }, { 0x90, 64, 100 }, { 0x90, 67, 100 } };
+    const quarbell::MidiEvent chord[3] { { notes[0], 3, 0 }, { notes[1], 3, 0 }, { notes[2], 3, 0 } };
+
+    std::vector<float> mono, left (block), right (block);
+
+    while (mono.size () < length)
+    {
+        organ->process (left.data (), right.data (), block, settings, chord, mono.empty () ? 3 : 0);
+        mono.insert (mono.end (), left.begin (), left.end ());
+    }
+
+    mono.resize (length);
+    return mono;
+}
+
+// Seconds of a long run: the rotors have settled after 8 s.
+constexpr size_t settled = 8 * rate;
+constexpr size_t runLength = 14 * rate;
+
+struct HornSpectrum
+{
+    double hornHz = 0.0;
+    double am1 = 0.0, am2 = 0.0; // envelope modulation at 1x and 2x the rotor, dB of the mean envelope
+    double lines[5] {}; // -2x, -1x, carrier, +1x, +2x in dB of the total power
+    std::vector<double> envelopeSpectrum; // 0 ... 20 Hz in 0.25 Hz steps, dB of the mean envelope
+    std::vector<double> toneSpectrum; // 2093 +- 30 Hz in 0.25 Hz steps, dB of the total power
+};
+
+constexpr double hornTone = 2093.0;
+
+HornSpectrum hornSpectrum (Model model, bool fast)
+{
+    const auto input = sine (hornTone, rate, runLength);
+    HornSpectrum h;
+    const auto out = render (model, input, fast, 0.4f, h.hornHz);
+    const size_t n = runLength - settled;
+    const auto env = toneEnvelope (out.left, hornTone, rate, 120.0);
+
+    double meanEnv = 0.0;
+
+    for (size_t i = settled; i < runLength; ++i)
+        meanEnv += env[i];
+
+    meanEnv /= (double) n;
+    h.am1 = decibels (componentAmplitude (env, settled, n, h.hornHz, rate) / meanEnv);
+    h.am2 = decibels (componentAmplitude (env, settled, n, 2.0 * h.hornHz, rate) / meanEnv);
+
+    const double total = rms (out.left, settled, runLength) * std::sqrt (2.0);
+
+    for (int k = -2; k <= 2; ++k)
+        h.lines[k + 2] = decibels (componentAmplitude (out.left, settled, n, hornTone + k * h.hornHz, rate) / total);
+
+    for (double f = 0.25; f <= 20.0; f += 0.25)
+        h.envelopeSpectrum.push_back (decibels (componentAmplitude (env, settled, n, f, rate) / meanEnv));
+
+    for (double f = -30.0; f <= 30.0; f += 0.25)
+        h.toneSpectrum.push_back (decibels (componentAmplitude (out.left, settled, n, hornTone + f, rate) / total));
+
+    return h;
+}
+
+// Drum alone (mix 0): depth of the envelope of a low tone on the left.
+double drumDepth (Model model, double toneHz, bool fast)
+{
+    double hornHz = 0.0;
+    const auto out = render (model, sine (toneHz, rate, runLength), fast, 0.0f, hornHz);
+    const auto env = toneEnvelope (out.left, toneHz, rate, std::min (40.0, toneHz / 2.0));
+    return modulationDepthDb (env, settled, runLength);
+}
+
+struct SpeedTrace
+{
+    std::vector<double> seconds, horn, drum;
+};
+
+// Slow for 2 s, fast until 12 s, slow until 22 s, then stopped until 34 s.
+SpeedTrace speedTrace ()
+{
+    quarbell::StudioRotary speaker;
+    speaker.prepare (rate, block);
+    quarbell::StudioRotarySettings settings;
+    std::vector<float> left (rate / 100), right (rate / 100);
+    SpeedTrace t;
+
+    for (int step = 0; step <= 3400; ++step)
+    {
+        const double s = step / 100.0;
+        settings.fast = s >= 2.0 && s < 12.0;
+        settings.stop = s >= 22.0;
+        t.seconds.push_back (s);
+        t.horn.push_back (speaker.hornSpeedHz ());
+        t.drum.push_back (speaker.drumSpeedHz ());
+        std::fill (left.begin (), left.end (), 0.0f);
+        speaker.process (left.data (), right.data (), (int) left.size (), settings);
+    }
+
+    return t;
+}
+
+double firstTime (
+    const SpeedTrace& t, const std::vector<double>& v, double from, const std::function<bool (double)>& reached)
+{
+    for (size_t i = 0; i < v.size (); ++i)
+        if (t.seconds[i] >= from && reached (v[i]))
+            return t.seconds[i] - from;
+
+    return -1.0;
+}
+
+//==============================================================================
+// The picture: speeds over time, the horn's envelope spectrum and the
+// spectrum around the tone, Classic against Studio.
+
+struct Panel
+{
+    juce::Rectangle<float> area;
+    double x0, x1, y0, y1;
+
+    juce::Point<float> at (double x, double y) const
+    {
+        const double fx = (x - x0) / (x1 - x0), fy = (std::clamp (y, y0, y1) - y0) / (y1 - y0);
+        return { area.getX () + (float) fx * area.getWidth (), area.getBottom () - (float) fy * area.getHeight () };
+    }
+};
+
+void drawPanel (juce::Graphics& g, const Panel& p, const juce::String& title, const juce::String& xLabel,
+    const juce::String& yLabel, double xStep, double yStep)
+{
+    g.setColour (juce::Colours::white);
+    g.fillRect (p.area);
+    g.setFont (13.0f);
+
+    for (double x = p.x0; x <= p.x1 + 1e-9; x += xStep)
+    {
+        g.setColour (juce::Colour (0xffe0e0e0));
+        g.drawVerticalLine ((int) p.at (x, p.y0).x, p.area.getY (), p.area.getBottom ());
+        g.setColour (juce::Colours::black);
+        g.drawText (juce::String (x, x == std::floor (x) ? 0 : 1),
+            juce::Rectangle<float> (40, 16).withCentre (p.at (x, p.y0).translated (0, 12)),
+            juce::Justification::centred);
+    }
+
+    for (double y = p.y0; y <= p.y1 + 1e-9; y += yStep)
+    {
+        g.setColour (juce::Colour (0xffe0e0e0));
+        g.drawHorizontalLine ((int) p.at (p.x0, y).y, p.area.getX (), p.area.getRight ());
+        g.setColour (juce::Colours::black);
+        g.drawText (juce::String (y, 0), juce::Rectangle<float> (p.area.getX () - 46, p.at (p.x0, y).y - 8, 40, 16),
+            juce::Justification::centredRight);
+    }
+
+    g.setColour (juce::Colours::black);
+    g.drawRect (p.area, 1.0f);
+    g.setFont (15.0f);
+    g.drawText (title, p.area.withHeight (20).translated (0, -24), juce::Justification::centred);
+    g.setFont (13.0f);
+    g.drawText (xLabel, p.area.withHeight (16).translated (0, p.area.getHeight () + 22), juce::Justification::centred);
+    g.saveState ();
+    g.addTransform (juce::AffineTransform::rotation (
+        -juce::MathConstants<float>::halfPi, p.area.getX () - 60, p.area.getCentreY ()));
+    g.drawText (yLabel, juce::Rectangle<float> (p.area.getX () - 60 - 100, p.area.getCentreY () - 8, 200, 16),
+        juce::Justification::centred);
+    g.restoreState ();
+}
+
+void drawCurve (juce::Graphics& g, const Panel& p, const std::vector<double>& xs, const std::vector<double>& ys,
+    juce::Colour colour, float width = 2.0f)
+{
+    juce::Path path;
+
+    for (size_t i = 0; i < xs.size (); ++i)
+    {
+        const auto pt = p.at (xs[i], ys[i]);
+
+        if (i == 0)
+            path.startNewSubPath (pt);
+        else
+            path.lineTo (pt);
+    }
+
+    g.setColour (colour);
+    g.strokePath (path, juce::PathStrokeType (width));
+}
+
+void drawLegend (juce::Graphics& g, const Panel& p, const std::vector<std::pair<juce::String, juce::Colour>>& entries)
+{
+    float y = p.area.getY () + 8;
+
+    for (const auto& [text, colour] : entries)
+    {
+        g.setColour (colour);
+        g.fillRect (p.area.getRight () - 170, y + 6, 22.0f, 3.0f);
+        g.setColour (juce::Colours::black);
+        g.drawText (
+            text, juce::Rectangle<float> (p.area.getRight () - 142, y, 136, 16), juce::Justification::centredLeft);
+        y += 18;
+    }
+}
+
+void writePicture (
+    const juce::File& file, const SpeedTrace& trace, const HornSpectrum& classic, const HornSpectrum& studio)
+{
+    const juce::Colour classicColour (0xffc0392b), studioColour (0xff1f5fa8), drumColour (0xff27ae60);
+    juce::Image image (juce::Image::RGB, 1100, 1010, true);
+    juce::Graphics g (image);
+    g.fillAll (juce::Colour (0xfff4f4f4));
+
+    const Panel speeds { { 90, 40, 980, 230 }, 0.0, 34.0, 0.0, 8.0 };
+    drawPanel (g, speeds, "Studio rotor speeds: slow, fast at 2 s, slow at 12 s, stop at 22 s", "time (s)",
+        "speed (rev/s)", 2.0, 1.0);
+    drawCurve (g, speeds, trace.seconds, trace.horn, studioColour);
+    drawCurve (g, speeds, trace.seconds, trace.drum, drumColour);
+    drawLegend (g, speeds, { { "horn", studioColour }, { "drum", drumColour } });
+
+    std::vector<double> envHz, toneHz;
+
+    for (size_t i = 0; i < studio.envelopeSpectrum.size (); ++i)
+        envHz.push_back (0.25 * (double) (i + 1));
+
+    for (size_t i = 0; i < studio.toneSpectrum.size (); ++i)
+        toneHz.push_back (-30.0 + 0.25 * (double) i);
+
+    const Panel envelope { { 90, 360, 980, 260 }, 0.0, 20.0, -60.0, 0.0 };
+    drawPanel (g, envelope, "Horn amplitude modulation at fast speed: envelope spectrum of a 2093 Hz tone",
+        "modulation frequency (Hz)", "dB of mean envelope", 1.0, 10.0);
+    drawCurve (g, envelope, envHz, classic.envelopeSpectrum, classicColour);
+    drawCurve (g, envelope, envHz, studio.envelopeSpectrum, studioColour);
+    drawLegend (g, envelope,
+        { { "Classic (rotor " + juce::String (classic.hornHz, 2) + " Hz)", classicColour },
+            { "Studio (rotor " + juce::String (studio.hornHz, 2) + " Hz)", studioColour } });
+
+    const Panel tone { { 90, 720, 980, 240 }, -30.0, 30.0, -60.0, 0.0 };
+    drawPanel (g, tone, "Spectrum around a 2093 Hz tone at fast speed (left channel)", "offset from 2093 Hz (Hz)",
+        "dB of total", 5.0, 10.0);
+    drawCurve (g, tone, toneHz, classic.toneSpectrum, classicColour, 1.5f);
+    drawCurve (g, tone, toneHz, studio.toneSpectrum, studioColour, 1.5f);
+    drawLegend (g, tone, { { "Classic", classicColour }, { "Studio", studioColour } });
+
+    file.deleteFile ();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat png;
+    png.writeImageToStream (image, stream);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+
+    std::printf ("Rotary speaker models at %d Hz\n\n", rate);
+
+    // Stereo image and level over a held chord.
+    const auto chord = organChord (runLength);
+    const auto sineChord = heldChord ({ 60, 64, 67 }, rate, runLength);
+    std::printf ("Held chord C4 E4 G4, drawbars 888000000, default horn/bass mix 0.4:\n");
+    double levelClassic[2] {}, levelStudio[2] {};
+
+    for (Model model : { Model::classic, Model::studio })
+    {
+        for (bool fast : { false, true })
+        {
+            double hornHz = 0.0;
+            const auto out = render (model, chord, fast, 0.4f, hornHz);
+            const auto low = lowPassed (out.left, 700.0, rate), lowRight = lowPassed (out.right, 700.0, rate);
+            const auto sines = render (model, sineChord, fast, 0.4f, hornHz);
+            const double level = rms (out.left, settled, runLength) + rms (out.right, settled, runLength);
+            (model == Model::classic ? levelClassic : levelStudio)[fast ? 1 : 0] = level;
+            std::printf ("  %-7s %-4s  correlation L/R %+.2f (below 700 Hz %+.2f, nine-sine chord %+.2f)\n",
+                nameOf (model), fast ? "fast" : "slow", correlation (out.left, out.right, settled, runLength),
+                correlation (low, lowRight, settled, runLength),
+                correlation (sines.left, sines.right, settled, runLength));
+        }
+    }
+
+    std::printf ("  level Studio / Classic: slow %.2f (%+.1f dB), fast %.2f (%+.1f dB)\n\n",
+        levelStudio[0] / levelClassic[0], decibels (levelStudio[0] / levelClassic[0]), levelStudio[1] / levelClassic[1],
+        decibels (levelStudio[1] / levelClassic[1]));
+
+    std::printf ("Studio correlation L/R against the microphone angle (organ chord, fast):\n ");
+
+    for (float angle : { 0.0f, 60.0f, 90.0f, 120.0f, 150.0f, 180.0f })
+    {
+        double hornHz = 0.0;
+        const auto out = render (Model::studio, chord, true, 0.4f, hornHz, angle);
+        std::printf (" %g deg %+.2f,", (double) angle, correlation (out.left, out.right, settled, runLength));
+    }
+
+    std::printf ("\n\n");
+
+    // The horn.
+    HornSpectrum fastSpectra[2];
+
+    for (Model model : { Model::classic, Model::studio })
+    {
+        for (bool fast : { false, true })
+        {
+            const auto h = hornSpectrum (model, fast);
+            std::printf ("%-7s horn %-4s (rotor %.2f Hz), 2093 Hz tone: envelope modulation at 1x %.1f dB, at 2x %.1f "
+                         "dB of the mean\n",
+                nameOf (model), fast ? "fast" : "slow", h.hornHz, h.am1, h.am2);
+
+            if (fast)
+            {
+                std::printf ("        spectrum (dB of total): -2x %.1f  -1x %.1f  carrier %.1f  +1x %.1f  +2x %.1f\n",
+                    h.lines[0], h.lines[1], h.lines[2], h.lines[3], h.lines[4]);
+                fastSpectra[model == Model::classic ? 0 : 1] = h;
+            }
+        }
+    }
+
+    std::printf ("\nDrum alone (mix 0), envelope depth max/min on the left (dB):\n");
+
+    for (Model model : { Model::classic, Model::studio })
+        for (bool fast : { false, true })
+        {
+            std::printf ("  %-7s %-4s", nameOf (model), fast ? "fast" : "slow");
+
+            for (double hz : { 65.4, 130.8, 261.6, 523.3 })
+                std::printf ("  %.0f Hz %.1f", hz, drumDepth (model, hz, fast));
+
+            std::printf ("\n");
+        }
+
+    // The motors.
+    const auto trace = speedTrace ();
+    using quarbell::StudioRotary;
+    std::printf ("\nStudio motors (slow -> fast at 2 s, -> slow at 12 s, stop at 22 s):\n");
+    std::printf ("  horn 90 %% of fast %.2f s after the switch, drum %.2f s\n",
+        firstTime (trace, trace.horn, 2.0, [] (double v) { return v >= 0.9 * StudioRotary::hornFastHz; }),
+        firstTime (trace, trace.drum, 2.0, [] (double v) { return v >= 0.9 * StudioRotary::drumFastHz; }));
+    std::printf ("  back to within 10 %% of slow: horn %.2f s, drum %.2f s\n",
+        firstTime (trace, trace.horn, 12.0, [] (double v) { return v <= 1.1 * StudioRotary::hornSlowHz; }),
+        firstTime (trace, trace.drum, 12.0, [] (double v) { return v <= 1.1 * StudioRotary::drumSlowHz; }));
+    std::printf ("  at rest after stop: horn %.2f s, drum %.2f s\n",
+        firstTime (trace, trace.horn, 22.0, [] (double v) { return v == 0.0; }),
+        firstTime (trace, trace.drum, 22.0, [] (double v) { return v == 0.0; }));
+
+    if (argc > 1)
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory ().getChildFile (argv[1]);
+        writePicture (file, trace, fastSpectra[0], fastSpectra[1]);
+        std::printf ("\nwrote %s\n", file.getFullPathName ().toRawUTF8 ());
+    }
+
+    return 0;
+}

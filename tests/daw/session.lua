@@ -7,6 +7,10 @@
 --     `quarbell render`.
 --   QB_STEP=reload: loads the saved session, prints what Ardour shows of the
 --     plug-in, exports again and saves the snapshot NAME-reloaded.
+--   QB_STEP=presets: a new session with the organ; Ardour must list the 13
+--     factory presets (LV2 ones from the bundle, VST3 ones from
+--     ~/.vst3/presets/Quarbell/Quarbell); the LV2 one "Mabrek Gospel" is loaded
+--     and the session saved.
 --
 -- Both steps then export the master bus (NAME-saved.wav, NAME-reloaded.wav in
 -- QB_DIR/export).
@@ -35,6 +39,10 @@ local session_beats = 12 -- the exported range: 6 s, the last note-off plus 2 s
 -- pushed in and the rotary speaker bypassed (both differ from the defaults).
 local settings = { { "drawbar0", 8 }, { "leslieOnOff", 0 } }
 
+local factory_presets = { "Corvo Jazz", "Lord of rock", "Mabrek Gospel", "Purple Rock", "House Church",
+	"Theater Organ", "Born To B3", "America", "5th organ", "Shade of Pale White", "Wendle's sound of coaster",
+	"Dark Solo", "Gentle Balad" }
+
 local function fail (message)
 	print ("daw-check: " .. message)
 	os.exit (1)
@@ -44,6 +52,29 @@ local function organ_processor (route)
 	local proc = route:nth_plugin (0)
 	if proc:isnil () then fail ("no plug-in on the track") end
 	return proc
+end
+
+-- A MIDI track with the organ as its instrument (the plug-in lists are filled
+-- once the engine runs, so only after the session exists).
+local function add_organ_track ()
+	local instrument = nil
+	for info in ARDOUR.LuaAPI.list_plugins ():iter () do
+		-- A VST3 must be the one under test, not an installed copy with the same ID.
+		if info.type == ARDOUR.PluginType[format] and info.unique_id == plugin_id
+			and (format ~= "VST3" or info.path:find (os.getenv ("QB_BUNDLE"), 1, true) == 1) then
+			instrument = info
+		end
+	end
+	if instrument == nil then fail ("Ardour does not list the " .. format .. " plug-in " .. plugin_id) end
+
+	local midi = ARDOUR.ChanCount (ARDOUR.DataType ("midi"), 1)
+	local stereo = ARDOUR.ChanCount (ARDOUR.DataType ("audio"), 2)
+	-- Not strict I/O: the plug-in also declares a stereo input (it never reads it),
+	-- which a track of one MIDI input could not feed under strict I/O.
+	local tracks = Session:new_midi_track (midi, stereo, false, instrument, nil, nil, 1, "Organ",
+		ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
+	if tracks:size () ~= 1 then fail ("cannot add a MIDI track with the plug-in") end
+	return tracks:front ()
 end
 
 -- The plug-in's controls by parameter ID. LV2 parameters are properties
@@ -124,25 +155,7 @@ AudioEngine:set_backend ("None (Dummy)", "", "")
 if step == "create" then
 	if create_session (dir, name, rate) == nil then fail ("cannot create the session") end
 
-	-- The plug-in lists are filled once the engine runs, that is now.
-	local instrument = nil
-	for info in ARDOUR.LuaAPI.list_plugins ():iter () do
-		-- A VST3 must be the one under test, not an installed copy with the same ID.
-		if info.type == ARDOUR.PluginType[format] and info.unique_id == plugin_id
-			and (format ~= "VST3" or info.path:find (os.getenv ("QB_BUNDLE"), 1, true) == 1) then
-			instrument = info
-		end
-	end
-	if instrument == nil then fail ("Ardour does not list the " .. format .. " plug-in " .. plugin_id) end
-
-	local midi = ARDOUR.ChanCount (ARDOUR.DataType ("midi"), 1)
-	local stereo = ARDOUR.ChanCount (ARDOUR.DataType ("audio"), 2)
-	-- Not strict I/O: the plug-in also declares a stereo input (it never reads it),
-	-- which a track of one MIDI input could not feed under strict I/O.
-	local tracks = Session:new_midi_track (midi, stereo, false, instrument, nil, nil, 1, "Organ",
-		ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
-	if tracks:size () ~= 1 then fail ("cannot add a MIDI track with the plug-in") end
-	local track = tracks:front ()
+	local track = add_organ_track ()
 	local proc = organ_processor (track)
 
 	-- No headless MIDI import: bounce the still empty track into an empty MIDI
@@ -178,6 +191,7 @@ if step == "create" then
 	-- instruments), so nothing that matters follows one.
 	export_master (name .. "-saved")
 	print ("created " .. name .. ": " .. format .. " plug-in, " .. #notes .. " notes, " .. length .. " samples")
+	print ("done create")
 	close_session ()
 elseif step == "reload" then
 	if load_session (dir, name) == nil then fail ("cannot load the session") end
@@ -194,7 +208,30 @@ elseif step == "reload" then
 	-- A snapshot of the reloaded session holds the state the plug-in reports now.
 	Session:save_state (name .. "-reloaded", false, false, false, false, false)
 	export_master (name .. "-reloaded")
+	print ("done reload")
+	close_session ()
+elseif step == "presets" then
+	if create_session (dir, name, rate) == nil then fail ("cannot create the session") end
+	local track = add_organ_track ()
+	local proc = organ_processor (track)
+	local plug = proc:to_insert ():plugin (0)
+	local found = 0
+	for _, preset in ipairs (factory_presets) do
+		local record = plug:preset_by_label (preset)
+		if record == nil or record.uri == "" then fail ("Ardour does not list the preset " .. preset) end
+		found = found + 1
+	end
+	print ("presets: Ardour lists all " .. found .. " factory presets, e.g. " .. plug:preset_by_label ("Mabrek Gospel").uri)
+	-- Loading a VST3 preset hangs Ardour 7.3's session tool: its handler of
+	-- the plug-in's parameter-change notice waits for a lock it already holds.
+	if format == "LV2" then
+		if not plug:load_preset (plug:preset_by_label ("Mabrek Gospel")) then fail ("cannot load Mabrek Gospel") end
+		ARDOUR.LuaAPI.usleep (200000)
+		Session:save_state ("", false, false, false, false, false)
+		print ("presets: loaded Mabrek Gospel and saved")
+	end
+	print ("done presets")
 	close_session ()
 else
-	fail ("QB_STEP must be create or reload")
+	fail ("QB_STEP must be create, reload or presets")
 end

@@ -28,3 +28,21 @@ install(FILES "${PROJECT_SOURCE_DIR}/packaging/quarbell.desktop"
 install(TARGETS quarbell_cli
     RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}"
     COMPONENT renderer)
+
+install(FILES "${PROJECT_SOURCE_DIR}/packaging/man/quarbell.1"
+    DESTINATION "${CMAKE_INSTALL_MANDIR}/man1"
+    COMPONENT renderer)
+install(FILES "${PROJECT_SOURCE_DIR}/packaging/man/quarbell-standalone.1"
+    DESTINATION "${CMAKE_INSTALL_MANDIR}/man1"
+    COMPONENT standalone)
+
+# The factory presets where VST3 hosts look for them (the LV2 ones are in the
+# bundle): <prefix>/share/vst3/presets/Quarbell/Quarbell.
+install(DIRECTORY "${QUARBELL_VST3_PRESETS}/"
+    DESTINATION "${CMAKE_INSTALL_DATADIR}/vst3/presets/${QUARBELL_VST3_PRESET_SUBDIR}"
+    COMPONENT plugins)
+
+# Drawn by tools/pictures (quarbell_pictures --icon packaging/quarbell.png).
+install(FILES "${PROJECT_SOURCE_DIR}/packaging/quarbell.png"
+    DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps"
+    COMPONENT standalone)

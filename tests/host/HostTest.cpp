@@ -2,10 +2,12 @@
 // host would, and checks identity, parameters, audio, state and the editor
 // against the engine rendered directly (by quarbell_reference_render).
 //
-//   quarbell_host_test --vst3 Quarbell.vst3 --lv2 Quarbell.lv2 --reference PROGRAM [gtest flags]
+//   quarbell_host_test --vst3 Quarbell.vst3 --lv2 Quarbell.lv2 --reference PROGRAM
+//                      --vst3-presets FOLDER [gtest flags]
 //
 // Needs an X display for the editor tests.
 
+#include <FactoryPresets.h>
 #include <Parameters.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -35,6 +37,7 @@ constexpr int numOrganParameters = (int) quarbell::parameterTable.size ();
 struct Setup
 {
     juce::File vst3Bundle, lv2Folder, referenceRenderer, scratch;
+    juce::File vst3Presets; // the .vstpreset files of the build
     std::unique_ptr<juce::AudioPluginFormatManager> formats;
 };
 
@@ -465,13 +468,22 @@ TEST_P (HostedPlugin, NamesItsOneProgram)
     juce::StringArray names;
 
     if (GetParam ().format == Format::vst3)
+    {
         names = vst3ProgramNames (*plugin);
-    else
-        for (int i = 0; i < plugin->getNumPrograms (); ++i)
-            names.add (plugin->getProgramName (i));
 
-    // One program, so the list reads as one quoted name.
-    EXPECT_EQ ("\"" + names.joinIntoString ("\", \"").toStdString () + "\"", "\"Quarbell\"");
+        // One program, so the list reads as one quoted name.
+        EXPECT_EQ ("\"" + names.joinIntoString ("\", \"").toStdString () + "\"", "\"Quarbell\"");
+        return;
+    }
+
+    // An LV2 host lists the bundle's presets beside the program: the factory
+    // presets, and the program itself under its name.
+    for (int i = 0; i < plugin->getNumPrograms (); ++i)
+        names.add (plugin->getProgramName (i));
+
+    EXPECT_TRUE (names.contains ("Quarbell")) << names.joinIntoString (", ");
+    EXPECT_FALSE (names.contains ("")) << names.joinIntoString (", ");
+    EXPECT_EQ (names.size (), quarbell::numFactoryPresets + 1) << names.joinIntoString (", ");
 }
 
 TEST_P (HostedPlugin, PublishesTheOrganParametersWithTheirDefaults)
@@ -704,6 +716,143 @@ TEST_P (HostedPlugin, EditorOpensAndClosesWhileAudioRenders)
     EXPECT_EQ (plugin->getActiveEditor (), nullptr);
 }
 
+//==============================================================================
+// The factory presets as the host's own preset files: LV2 presets in the
+// bundle (JUCE's LV2 host lists them as programs, through lilv) and .vstpreset
+// files. Each one loaded must set the parameters the editor's preset menu sets,
+// and, like the menu, leave the split keyboard switch alone.
+
+// The preset's normalised values in parameter order, read from its settings text.
+std::vector<float> factoryPresetValues (int index)
+{
+    const auto xml = juce::parseXML (quarbell::factoryPresetsXml[(size_t) index]);
+    std::vector<float> values;
+
+    // The original parameters; presets leave the later ones alone.
+    for (int i = 0; i < quarbell::numOriginalParameters; ++i)
+    {
+        const auto& info = quarbell::parameterTable[(size_t) i];
+        EXPECT_TRUE (xml != nullptr && xml->hasAttribute (info.id)) << info.id;
+        values.push_back (xml != nullptr ? (float) xml->getDoubleAttribute (info.id) : -1.0f);
+    }
+
+    return values;
+}
+
+// Loads one preset file the format's own way.
+bool loadPresetFile (Hosted& hosted, Format format, int index)
+{
+    const juce::String name = quarbell::factoryPresetsNames[(size_t) index];
+
+    if (format == Format::lv2)
+    {
+        auto& p = *hosted.instance;
+
+        for (int program = 0; program < p.getNumPrograms (); ++program)
+            if (p.getProgramName (program) == name)
+            {
+                p.setCurrentProgram (program);
+                return true;
+            }
+
+        ADD_FAILURE () << "no LV2 preset named \"" << name << "\"";
+        return false;
+    }
+
+    juce::MemoryBlock file;
+
+    if (!setup.vst3Presets.getChildFile (name + ".vstpreset").loadFileAsData (file))
+    {
+        ADD_FAILURE () << "cannot read " << name << ".vstpreset in " << setup.vst3Presets.getFullPathName ();
+        return false;
+    }
+
+    return juce::VST3PluginFormat::setStateFromVSTPresetFile (hosted.instance.get (), file);
+}
+
+TEST_P (HostedPlugin, FactoryPresetFilesSetTheMenuValues)
+{
+    const auto format = GetParam ().format;
+    const int split = indexOf ("splitkeyboard");
+    const Score oneBlock { 1, {}, {} };
+
+    if (format == Format::lv2)
+    {
+        juce::StringArray names;
+
+        for (int program = 0; program < plugin->getNumPrograms (); ++program)
+            names.add (plugin->getProgramName (program));
+
+        for (const char* name : quarbell::factoryPresetsNames)
+            EXPECT_EQ (std::count (names.begin (), names.end (), juce::String (name)), 1) << name;
+
+        std::cout << "LV2 presets: " << names.joinIntoString (", ") << std::endl;
+    }
+
+    for (int k = 0; k < quarbell::numFactoryPresets; ++k)
+    {
+        SCOPED_TRACE (quarbell::factoryPresetsNames[(size_t) k]);
+        const auto expected = factoryPresetValues (k);
+
+        // Every parameter far from the preset's value first, the split on, so
+        // each value read afterwards must have come from the preset file.
+        for (size_t i = 0; i < expected.size (); ++i)
+            hosted.organ[i]->setValue (expected[i] < 0.5f ? 1.0f : 0.0f);
+
+        hosted.organ[(size_t) split]->setValue (1.0f);
+        renderHosted (hosted, oneBlock);
+
+        ASSERT_TRUE (loadPresetFile (hosted, format, k));
+        renderHosted (hosted, oneBlock); // LV2 reports parameter values from its run call
+
+        for (size_t i = 0; i < expected.size (); ++i)
+            EXPECT_NEAR (hosted.organ[i]->getValue (), (int) i == split ? 1.0f : expected[i], tolerance)
+                << quarbell::parameterTable[i].id;
+    }
+
+    // Spot checks against the preset table itself: Corvo Jazz's lower 5 1/3'
+    // drawbar at 5 of 8, Lord of rock's Leslie gain, Dark Solo's percussion.
+    ASSERT_TRUE (loadPresetFile (hosted, format, 0));
+    renderHosted (hosted, oneBlock);
+    EXPECT_NEAR (hosted.organ[(size_t) indexOf ("lowdrawbar1")]->getValue (), 0.625f, tolerance);
+    ASSERT_TRUE (loadPresetFile (hosted, format, 1));
+    renderHosted (hosted, oneBlock);
+    EXPECT_NEAR (hosted.organ[(size_t) indexOf ("leslieGain")]->getValue (), 0.67676765f, tolerance);
+    EXPECT_NEAR (hosted.organ[(size_t) indexOf ("drawbar3")]->getValue (), 0.0f, tolerance);
+    ASSERT_TRUE (loadPresetFile (hosted, format, 11));
+    renderHosted (hosted, oneBlock);
+    EXPECT_NEAR (hosted.organ[(size_t) indexOf ("percussion")]->getValue (), 1.0f, tolerance);
+    EXPECT_NEAR (hosted.organ[(size_t) indexOf ("percVol")]->getValue (), 0.0f, tolerance);
+}
+
+// The .vstpreset files name the class the plug-in's own preset files name: a
+// host refuses a preset of another class.
+TEST_P (HostedPlugin, VstPresetFilesNameThePluginsClass)
+{
+    if (GetParam ().format != Format::vst3)
+        GTEST_SKIP () << "VST3 only";
+
+    struct PresetWriter : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { written = client.getPreset (); }
+        juce::MemoryBlock written;
+    } host;
+
+    plugin->getExtensions (host);
+    ASSERT_GT (host.written.getSize (), 48u);
+
+    for (const char* name : quarbell::factoryPresetsNames)
+    {
+        juce::MemoryBlock ours;
+        ASSERT_TRUE (setup.vst3Presets.getChildFile (juce::String (name) + ".vstpreset").loadFileAsData (ours)) << name;
+        ASSERT_GT (ours.getSize (), 48u);
+        // "VST3", version, 32 hexadecimal digits of the class ID.
+        EXPECT_EQ (juce::String::fromUTF8 ((const char*) ours.getData (), 40),
+            juce::String::fromUTF8 ((const char*) host.written.getData (), 40))
+            << name;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin,
     testing::Values (Case { Format::vst3, 44100 }, Case { Format::vst3, 48000 }, Case { Format::lv2, 44100 },
         Case { Format::lv2, 48000 }),
@@ -727,6 +876,8 @@ int parseOptions (int argc, char** argv)
             setup.lv2Folder = value.getParentDirectory ();
         else if (key == "--reference")
             setup.referenceRenderer = value;
+        else if (key == "--vst3-presets")
+            setup.vst3Presets = value;
         else
         {
             std::cerr << "unknown option " << key << std::endl;
@@ -735,10 +886,10 @@ int parseOptions (int argc, char** argv)
     }
 
     if (!setup.vst3Bundle.isDirectory () || !setup.lv2Folder.getChildFile ("Quarbell.lv2").isDirectory ()
-        || !setup.referenceRenderer.existsAsFile ())
+        || !setup.referenceRenderer.existsAsFile () || !setup.vst3Presets.isDirectory ())
     {
         std::cerr << "usage: quarbell_host_test --vst3 Quarbell.vst3 --lv2 Quarbell.lv2 "
-                     "--reference quarbell_reference_render [gtest flags]"
+                     "--reference quarbell_reference_render --vst3-presets FOLDER [gtest flags]"
                   << std::endl;
         return 2;
     }

@@ -3,6 +3,7 @@
 //
 //   quarbell_pictures DIR          writes DIR/resource_GUI_*.png
 //   quarbell_pictures --path-data  prints the pathData and pathCircle arrays
+//   quarbell_pictures --icon FILE  writes the application icon (256 x 256)
 //
 // The fonts are read from the URW and DejaVu files of the Debian font
 // packages, so the output does not depend on which fonts JUCE would pick.
@@ -456,6 +457,76 @@ juce::Image drawDrawbar (juce::Colour handle, const Fonts& fonts)
     return img;
 }
 
+// The application icon: four drawbars, brown, two white and black, pulled out
+// to different lengths from a dark wooden panel.
+juce::Image drawIcon (const Fonts& fonts)
+{
+    constexpr int size = 256;
+    juce::Image img (juce::Image::ARGB, size, size, true);
+    juce::Graphics g (img);
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+
+    const juce::Rectangle<float> tile (8.0f, 8.0f, 240.0f, 240.0f);
+    juce::ColourGradient wood (juce::Colour (0xff5a3a22), 0.0f, 8.0f, juce::Colour (0xff24160d), 0.0f, 248.0f, false);
+    g.setGradientFill (wood);
+    g.fillRoundedRectangle (tile, 36.0f);
+
+    // Grain across the panel, clipped to the tile.
+    {
+        juce::Graphics::ScopedSaveState clip (g);
+        juce::Path shape;
+        shape.addRoundedRectangle (tile, 36.0f);
+        g.reduceClipRegion (shape);
+
+        for (int y = 8; y < 248; ++y)
+        {
+            const float n = fbm (0.0f, (float) y * 0.09f, 5, 4);
+            g.setColour (juce::Colour (0xff000000).withAlpha (0.18f * n));
+            g.fillRect (8, y, 240, 1);
+        }
+    }
+
+    // The slot the drawbars come out of: a dark bar with a cream rim.
+    g.setColour (cream);
+    g.fillRoundedRectangle (28.0f, 30.0f, 200.0f, 22.0f, 6.0f);
+    g.setColour (juce::Colour (0xff141010));
+    g.fillRoundedRectangle (32.0f, 34.0f, 192.0f, 14.0f, 4.0f);
+
+    // Each drawbar picture scaled to width 40 (the picture is 54 x 291), its
+    // handle end shown below the slot by how far it is pulled out.
+    const struct
+    {
+        juce::Colour handle;
+        float pulled; // of the picture height shown below the slot
+    } bars[] { { juce::Colour (0xff744f30), 0.62f }, { cream, 0.78f }, { cream, 0.48f },
+        { juce::Colour (0xff141414), 0.70f } };
+
+    const float scale = 40.0f / 54.0f;
+    const float slotBottom = 44.0f;
+
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto picture = drawDrawbar (bars[i].handle, fonts);
+        const float x = 38.0f + 46.0f * (float) i;
+        const float visible = 291.0f * bars[i].pulled * scale;
+        const float top = slotBottom + visible - 291.0f * scale;
+
+        juce::Graphics::ScopedSaveState clip (g);
+        g.reduceClipRegion (juce::Rectangle<int> ((int) x - 4, (int) slotBottom, 48, 200));
+
+        // A soft shadow on the panel, then the drawbar.
+        g.setColour (juce::Colour (0x50000000));
+        g.fillRoundedRectangle (x + 3.0f, slotBottom, 40.0f, visible + 4.0f, 4.0f);
+        g.setOpacity (1.0f);
+        g.drawImageTransformed (picture, juce::AffineTransform::scale (scale).translated (x, top), false);
+    }
+
+    // A thin highlight along the tile's top edge.
+    g.setColour (juce::Colour (0x30ffffff));
+    g.drawRoundedRectangle (tile.reduced (1.0f), 35.0f, 2.0f);
+    return img;
+}
+
 //==============================================================================
 bool writePng (const juce::Image& img, const juce::File& file)
 {
@@ -564,9 +635,11 @@ int main (int argc, char** argv)
         return 0;
     }
 
-    if (argc != 2)
+    const bool icon = argc == 3 && juce::String (argv[1]) == "--icon";
+
+    if (argc != 2 && !icon)
     {
-        std::cerr << "usage: quarbell_pictures DIR | --path-data\n";
+        std::cerr << "usage: quarbell_pictures DIR | --path-data | --icon FILE\n";
         return 2;
     }
 
@@ -588,6 +661,9 @@ int main (int argc, char** argv)
         std::cerr << "fonts missing: install fonts-urw-base35 or fonts-dejavu-core\n";
         return 1;
     }
+
+    if (icon)
+        return writePng (drawIcon (fonts), juce::File::getCurrentWorkingDirectory ().getChildFile (argv[2])) ? 0 : 1;
 
     const juce::File dir = juce::File::getCurrentWorkingDirectory ().getChildFile (argv[1]);
     dir.createDirectory ();

@@ -16,6 +16,8 @@ constexpr int typeMask = 0xf0;
 constexpr int channelMask = 0x0f;
 constexpr int dataMask = 0x7f;
 constexpr int modulationWheel = 1;
+constexpr int allSoundOff = 120;
+constexpr int allNotesOff = 123;
 } // namespace midi
 
 // MIDI channels of the two manuals when the keyboard is not split.
@@ -138,6 +140,17 @@ void Organ::handleMidiEvent (const MidiEvent& event, OrganSettings& settings, Or
     {
         toneGenerator.noteOff (data1);
     }
+    else if (type == midi::controlChange && data1 == midi::allNotesOff)
+    {
+        // A host's panic or transport stop: every key lets go, as at a note-off.
+        toneGenerator.releaseAllKeys ();
+    }
+    else if (type == midi::controlChange && data1 == midi::allSoundOff)
+    {
+        // Silence now: no key, no release, no percussion, no reverb tail.
+        toneGenerator.silenceAllKeys ();
+        reverb.reset ();
+    }
     else if (type == midi::controlChange && data1 == midi::modulationWheel)
     {
         const bool fast = data2 >= fastWheelThreshold;
@@ -180,17 +193,48 @@ void Organ::process (float* left, float* right, int numSamples, OrganSettings& s
         return;
     }
 
-    for (int e = 0; e < numEvents; ++e)
-        handleMidiEvent (events[e], settings, listener);
+    // Each event takes effect at its own sample: the generator renders up to
+    // it, the event is applied, and the generator carries on. The stages
+    // after the generator work on whole pieces. Positions past the block
+    // count as its last sample.
+    const auto positionOf = [numSamples] (const MidiEvent& event) noexcept
+    { return std::clamp (event.sampleOffset, 0, std::max (numSamples - 1, 0)); };
+
+    int next = 0;
 
     for (int done = 0; done < numSamples; done += maxPieceSize)
-        renderPiece (left + done, right + done, std::min (maxPieceSize, numSamples - done), settings);
+    {
+        const int n = std::min (maxPieceSize, numSamples - done);
+        float* upper = left + done;
+        float* lower = right + done;
+        const auto generatorSettings = makeGeneratorSettings (settings);
+        int rendered = 0;
+
+        for (; next < numEvents && positionOf (events[next]) < done + n; ++next)
+        {
+            const int at = positionOf (events[next]) - done;
+
+            if (at > rendered)
+            {
+                toneGenerator.process (upper + rendered, lower + rendered, at - rendered, generatorSettings);
+                rendered = at;
+            }
+
+            handleMidiEvent (events[next], settings, listener);
+        }
+
+        toneGenerator.process (upper + rendered, lower + rendered, n - rendered, generatorSettings);
+        renderEffects (upper, lower, n, settings);
+    }
+
+    // A block of no samples still plays its MIDI.
+    for (; next < numEvents; ++next)
+        handleMidiEvent (events[next], settings, listener);
 }
 
-void Organ::renderPiece (float* upper, float* lower, int numSamples, const OrganSettings& settings) noexcept
+void Organ::renderEffects (float* upper, float* lower, int numSamples, const OrganSettings& settings) noexcept
 {
     const OutputTap tap = outputTap;
-    toneGenerator.process (upper, lower, numSamples, makeGeneratorSettings (settings));
 
     if (tap == OutputTap::generator)
         return;

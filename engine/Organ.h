@@ -73,7 +73,8 @@ public:
     // Renders numSamples into left and right. settings are this block's
     // parameter values; where the organ changes a parameter itself it writes
     // the new value into settings and tells the listener. events are in time
-    // order. Never allocates.
+    // order; each takes effect at its sample offset (offsets past the block
+    // at its last sample). Never allocates.
     void process (float* left, float* right, int numSamples, OrganSettings& settings, const MidiEvent* events,
         int numEvents, OrganListener* listener = nullptr) noexcept;
 
@@ -89,7 +90,7 @@ private:
     void handleNoteOn (int channel, int note, OrganSettings& settings, OrganListener* listener) noexcept;
     static void change (OrganSettings& settings, ParameterId id, float value, OrganListener* listener) noexcept;
     GeneratorBlockSettings makeGeneratorSettings (const OrganSettings& settings) const noexcept;
-    void renderPiece (float* upper, float* lower, int numSamples, const OrganSettings& settings) noexcept;
+    void renderEffects (float* upper, float* lower, int numSamples, const OrganSettings& settings) noexcept;
 
     ToneGenerator toneGenerator;
     VibratoChorus upperVibrato, lowerVibrato;

@@ -153,6 +153,30 @@ void ToneGenerator::noteOff (int note)
     }
 }
 
+void ToneGenerator::releaseAllKeys () noexcept
+{
+    for (auto& key : keySlots)
+    {
+        if (key.active && !key.released)
+        {
+            key.released = true;
+            key.envelope = 1.0f;
+        }
+    }
+}
+
+void ToneGenerator::silenceAllKeys () noexcept
+{
+    for (auto& key : keySlots)
+    {
+        key.active = false;
+        key.released = false;
+    }
+
+    percEnvelope = 0.0f;
+    noUpperKeyHeld = true;
+}
+
 float ToneGenerator::drawbarGain (float drawbarValue) noexcept
 {
     if (drawbarValue == silentDrawbar)

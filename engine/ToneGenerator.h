@@ -49,6 +49,13 @@ public:
     // Starts the release ramp of every slot holding this note.
     void noteOff (int note);
 
+    // Starts the release ramp of every held key, as a note-off for each.
+    void releaseAllKeys () noexcept;
+
+    // Frees every slot at once and ends the percussion: silence from the
+    // next sample on. The percussion is armed again for the next key.
+    void silenceAllKeys () noexcept;
+
     void process (float* upper, float* lower, int numSamples, const GeneratorBlockSettings& settings) noexcept;
 
     // Per-block values, from parameter values and the sample rate.

@@ -65,7 +65,7 @@ TEST (Render, LastEventPlusTailBothManualsSounding)
     EXPECT_EQ (buffer.getMagnitude (1, 48000, 12000), 0.0f);
 }
 
-TEST (Render, EventSoundsFromTheBlockHoldingIt)
+TEST (Render, EventSoundsFromItsOwnSample)
 {
     TempFolder temp;
     // The note-on falls on sample 12000 at 48 kHz.
@@ -75,9 +75,8 @@ TEST (Render, EventSoundsFromTheBlockHoldingIt)
     {
         SCOPED_TRACE (blockSize);
         const auto buffer = renderSong (song, settingsWith (blockSize, 0.1));
-        const int blockStart = 12000 / blockSize * blockSize;
 
-        EXPECT_EQ (firstSound (buffer, 0), blockStart);
+        EXPECT_EQ (firstSound (buffer, 0), 12000);
         EXPECT_EQ (firstSound (buffer, 1), -1);
     }
 }

@@ -96,7 +96,6 @@ TEST (MidiKeys, RepeatedNotesTakeSlotsAndOneNoteOffReleasesAll)
     OrganHarness organ;
     organ.noteOn (60);
     organ.noteOn (60);
-    organ.controller (123, 0); // all notes off is ignored
     organ.controller (64, 127);
     organ.render (64);
     EXPECT_EQ (organ.activeSlots (), 2);
@@ -202,4 +201,92 @@ TEST (MidiKeys, PrepareCutsSoundingKeys)
     ASSERT_EQ (organ.activeSlots (), 1);
     organ.core.prepare (48000.0, 512);
     EXPECT_EQ (organ.activeSlots (), 0);
+}
+
+// A host cuts notes with controller 123 (all notes off) or 120 (all sound
+// off); neither may leave an organ key sounding for ever.
+TEST (MidiKeys, AllNotesOffReleasesAndAllSoundOffSilencesAtOnce)
+{
+    for (const int controllerNumber : { 123, 120 })
+    {
+        SCOPED_TRACE (controllerNumber);
+        OrganHarness organ;
+        organ.set ("percussion", 1.0f);
+        organ.noteOn (60);
+        organ.noteOn (48, 2);
+        organ.render (2400);
+        ASSERT_EQ (organ.activeSlots (), 2);
+
+        organ.controller (controllerNumber, 0, 5); // on any channel
+        const auto block = organ.render (480);
+
+        if (controllerNumber == 123)
+        {
+            // As a note-off for every key: the 1 ms release, then nothing.
+            EXPECT_NE (block.left[0], 0.0f);
+            EXPECT_EQ (block.left[60], 0.0f);
+        }
+        else
+        {
+            // Nothing more from the first sample on, percussion included.
+            EXPECT_EQ (block.left[0], 0.0f);
+            EXPECT_EQ (block.right[0], 0.0f);
+        }
+
+        EXPECT_EQ (organ.activeSlots (), 0);
+        EXPECT_EQ (block.left[479], 0.0f);
+        EXPECT_EQ (block.right[479], 0.0f);
+    }
+}
+
+// A note-on takes effect at its own sample of the block, and splitting the
+// same MIDI into other blocks changes nothing of what the generator plays.
+TEST (MidiKeys, EventsTakeEffectAtTheirSampleWhateverTheBlockSize)
+{
+    OrganHarness organ;
+    organ.nextOffset = 300;
+    organ.noteOn (69);
+    const auto block = organ.render (512);
+
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ (block.left[(size_t) i], 0.0f) << i;
+
+    EXPECT_NE (block.left[301], 0.0f);
+
+    // The same song at three block sizes.
+    const struct
+    {
+        int at, note, channel;
+        bool on;
+    } song[] { { 0, 60, 1, true }, { 100, 64, 1, true }, { 777, 48, 2, true }, { 1500, 60, 1, false },
+        { 2049, 67, 1, true }, { 3000, 64, 1, false }, { 4095, 48, 2, false } };
+
+    const auto play = [&] (int blockSize)
+    {
+        OrganHarness h;
+        h.set ("percussion", 1.0f);
+        std::vector<float> left, right;
+
+        for (int start = 0; start < 6144; start += blockSize)
+        {
+            for (const auto& e : song)
+            {
+                if (e.at >= start && e.at < start + blockSize)
+                {
+                    h.nextOffset = e.at - start;
+                    e.on ? h.noteOn (e.note, e.channel) : h.noteOff (e.note, e.channel);
+                }
+            }
+
+            const auto b = h.render (blockSize);
+            left.insert (left.end (), b.left.begin (), b.left.end ());
+            right.insert (right.end (), b.right.begin (), b.right.end ());
+        }
+
+        return std::make_pair (left, right);
+    };
+
+    const auto reference = play (64);
+    EXPECT_EQ (play (512), reference);
+    EXPECT_EQ (play (2048), reference);
 }

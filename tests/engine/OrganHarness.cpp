@@ -44,30 +44,30 @@ void OrganHarness::soloDrawbars (std::initializer_list<int> drawbars, bool lower
 
 void OrganHarness::noteOn (int note, int channel, int velocity)
 {
-    send ({ (uint8_t) (0x90 | (channel - 1)), (uint8_t) note, (uint8_t) velocity });
+    send ({ (uint8_t) (0x90 | (channel - 1)), (uint8_t) note, (uint8_t) velocity }, nextOffset);
 }
 
 void OrganHarness::noteOff (int note, int channel)
 {
-    send ({ (uint8_t) (0x80 | (channel - 1)), (uint8_t) note, 0 });
+    send ({ (uint8_t) (0x80 | (channel - 1)), (uint8_t) note, 0 }, nextOffset);
 }
 
 void OrganHarness::controller (int number, int value, int channel)
 {
-    send ({ (uint8_t) (0xb0 | (channel - 1)), (uint8_t) number, (uint8_t) value });
+    send ({ (uint8_t) (0xb0 | (channel - 1)), (uint8_t) number, (uint8_t) value }, nextOffset);
 }
 
-void OrganHarness::send (std::vector<uint8_t> bytes)
+void OrganHarness::send (std::vector<uint8_t> bytes, int sampleOffset)
 {
-    pending.push_back (std::move (bytes));
+    pending.emplace_back (std::move (bytes), sampleOffset);
 }
 
 OrganHarness::Block OrganHarness::render (int numSamples)
 {
     std::vector<quarbell::MidiEvent> events;
 
-    for (const auto& message : pending)
-        events.push_back ({ message.data (), (int32_t) message.size (), 0 });
+    for (const auto& [message, offset] : pending)
+        events.push_back ({ message.data (), (int32_t) message.size (), offset });
 
     // A fresh snapshot per block, as the plug-in takes one from its parameters.
     settings = parameters.organSettings ();

@@ -28,8 +28,10 @@ struct OrganHarness : private quarbell::OrganListener
     void noteOn (int note, int channel = 1, int velocity = 100);
     void noteOff (int note, int channel = 1);
     void controller (int number, int value, int channel = 1);
-    // Any message, as raw bytes, for the next block.
-    void send (std::vector<uint8_t> bytes);
+    // Any message, as raw bytes, for the next block, at a sample position in it.
+    void send (std::vector<uint8_t> bytes, int sampleOffset = 0);
+    // The next message sent goes to this position of the next block.
+    int nextOffset = 0;
 
     // Renders with the MIDI queued since the last call; returns channel 0 and 1.
     struct Block
@@ -51,7 +53,7 @@ struct OrganHarness : private quarbell::OrganListener
     quarbell::ParameterValues parameters;
     // The last block's snapshot, with the organ's own changes in it.
     quarbell::OrganSettings settings;
-    std::vector<std::vector<uint8_t>> pending;
+    std::vector<std::pair<std::vector<uint8_t>, int>> pending;
 
 private:
     void organChangedParameter (quarbell::ParameterId id, float value) override;

@@ -68,6 +68,19 @@ bool Organ::prepare (double sampleRate, int maxBlockSize)
     return true;
 }
 
+double Organ::tailSeconds (const OrganSettings& settings) const noexcept
+{
+    // Key release (1 ms), the percussion's fade (5 ms), the longest speaker
+    // delay (under 5 ms) and the drive's 5 Hz high-pass settling by 60 dB
+    // (about seven time constants of 32 ms), rounded up.
+    constexpr double keysAndSpeaker = 0.25;
+    const bool reverbHeard = settings[ParameterId::reverbMix] > 0.0f;
+    const double reverbTail = reverbHeard
+        ? reverb.decaySeconds (settings[ParameterId::roomSize], settings[ParameterId::reverbAttenuation])
+        : 0.0;
+    return reverbTail + keysAndSpeaker;
+}
+
 void Organ::reset () noexcept
 {
     toneGenerator.reset ();

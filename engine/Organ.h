@@ -82,6 +82,12 @@ public:
     OutputTap getOutputTap () const noexcept { return outputTap; }
 
     bool isPlayable () const noexcept { return playable; }
+
+    // How long the organ goes on sounding after its last key at these
+    // settings: the reverb's decay to -60 dB (when it is heard), the key
+    // release and percussion fade, the speaker's delays and the drive's
+    // high-pass settling.
+    double tailSeconds (const OrganSettings& settings) const noexcept;
     int getSplitPoint () const noexcept { return splitPoint; }
     const ToneGenerator& generator () const noexcept { return toneGenerator; }
 

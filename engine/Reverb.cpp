@@ -212,6 +212,25 @@ void Reverb::prepare (double newSampleRate, int) noexcept
     loopBlockSize = reverbLoopBlock (sampleRate);
 }
 
+double Reverb::decaySeconds (float roomSize, float reverbAttenuation) const noexcept
+{
+    const float roomTime = reverbRoomTime (roomSize);
+    double longest = 0.0;
+
+    for (const auto& constants : combConstants)
+    {
+        const auto t
+            = reverbUnitTiming (constants.delayNumber, constants.gain, roomTime, reverbAttenuation, sampleRate);
+        const double loop = (double) (t.history + loopBlockSize) / sampleRate;
+        const double gain = std::abs ((double) t.gain);
+        // 60 dB is a factor of 1000: log10 (1000) = 3 loops' worth of -log10 (gain).
+        const double loops = gain > 0.0 && gain < 1.0 ? 3.0 / -std::log10 (gain) : 0.0;
+        longest = std::max (longest, (double) t.history / sampleRate + loop * loops);
+    }
+
+    return longest;
+}
+
 void Reverb::reset () noexcept
 {
     for (auto& comb : combs)

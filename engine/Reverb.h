@@ -153,6 +153,10 @@ public:
     const ReverbUnitTiming& allPassTiming (int index) const noexcept { return allPassTimings[index]; }
     int loopBlock () const noexcept { return loopBlockSize; }
 
+    // Seconds from the end of the input until the slowest comb has decayed
+    // by 60 dB at these settings (its first echo, then its loops).
+    double decaySeconds (float roomSize, float reverbAttenuation) const noexcept;
+
 private:
     void processBlock (float* x, int numSamples, float wetScale) noexcept;
 

@@ -29,6 +29,22 @@ VelmoranAudioProcessor::VelmoranAudioProcessor ()
         allParameters[i] = created.get ();
         addParameter (created.release ());
     }
+
+    reportedTailSeconds = getTailLengthSeconds ();
+    startTimer (500);
+}
+
+void VelmoranAudioProcessor::timerCallback ()
+{
+    const double tail = getTailLengthSeconds ();
+
+    if (std::abs (tail - reportedTailSeconds) < 0.001)
+        return;
+
+    reportedTailSeconds = tail;
+    // JUCE's wrappers have no message for the tail alone; this one makes
+    // hosts that listen read the processor's details, the tail among them.
+    updateHostDisplay (ChangeDetails ().withLatencyChanged (true));
 }
 
 juce::RangedAudioParameter* VelmoranAudioProcessor::findParameter (const juce::String& id) const

@@ -11,7 +11,7 @@
 // The plug-in: publishes the parameters, hands the organ one settings snapshot
 // and the block's MIDI per block, saves and restores the state and makes the
 // editor. The sound itself is quarbell::Organ's.
-class VelmoranAudioProcessor : public juce::AudioProcessor, private quarbell::OrganListener
+class VelmoranAudioProcessor : public juce::AudioProcessor, private quarbell::OrganListener, private juce::Timer
 {
 public:
     VelmoranAudioProcessor ();
@@ -30,7 +30,9 @@ public:
     bool acceptsMidi () const override { return true; }
     bool producesMidi () const override { return false; }
     bool isMidiEffect () const override { return false; }
-    double getTailLengthSeconds () const override { return 0.0; }
+    // The reverb's decay and the speaker at the current settings, so hosts
+    // that stop an export at the last note or suspend quiet plug-ins keep it.
+    double getTailLengthSeconds () const override { return organ->tailSeconds (currentSettings ()); }
 
     int getNumPrograms () override { return 1; }
     int getCurrentProgram () override { return 0; }
@@ -62,6 +64,8 @@ public:
 
 private:
     void organChangedParameter (quarbell::ParameterId id, float value) override;
+    // Tells the host when the tail has changed (on the message thread).
+    void timerCallback () override;
     void renderUpTo (float* left, float* right, int& rendered, int until) noexcept;
 
     std::array<juce::RangedAudioParameter*, quarbell::parameterTable.size ()> allParameters {};
@@ -75,6 +79,8 @@ private:
     static constexpr int maxEventsPerCall = 1024;
     std::array<quarbell::MidiEvent, maxEventsPerCall> events {};
     int numQueuedEvents = 0;
+
+    double reportedTailSeconds = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoranAudioProcessor)
 };

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 using Tap = OrganHarness::Tap;
 
 namespace
@@ -110,4 +113,55 @@ TEST (Chain, EachTapStopsAfterItsStage)
     EXPECT_NE (scanner, drive);
     EXPECT_NE (drive, reverb);
     EXPECT_NE (reverb, output);
+}
+
+// The tail reported for a setting covers what really rings on: after it the
+// output has fallen 60 dB below its level while the chord was held, and a
+// larger or more reverberant room reports a longer tail.
+TEST (Chain, ReportedTailCoversTheRealDecay)
+{
+    const struct
+    {
+        float roomSize, attenuation, mix;
+    } cases[] { { 25.0f, 0.7f, 0.21f }, { 100.0f, 0.95f, 1.0f }, { 10.0f, 0.2f, 0.5f }, { 50.0f, 0.9f, 0.0f } };
+
+    double previous = 0.0;
+
+    for (const auto& c : cases)
+    {
+        OrganHarness organ (48000.0, OrganHarness::Tap::output);
+        organ.set ("roomSize", c.roomSize);
+        organ.set ("reverbAttenuation", c.attenuation);
+        organ.set ("reverbMix", c.mix);
+        organ.set ("leslieOnOff", 0.0f);
+        const double tail = organ.core.tailSeconds (organ.parameters.organSettings ());
+        SCOPED_TRACE (tail);
+
+        for (int note : { 48, 52, 55 })
+            organ.noteOn (note);
+
+        float held = 0.0f;
+
+        for (const float v : organ.render (24000).left)
+            held = std::max (held, std::abs (v));
+
+        for (int note : { 48, 52, 55 })
+            organ.noteOff (note);
+
+        const int tailSamples = (int) std::ceil (tail * 48000.0);
+        organ.render (tailSamples);
+        float after = 0.0f;
+
+        for (const float v : organ.render (4800).left)
+            after = std::max (after, std::abs (v));
+
+        EXPECT_LT (after, held * 0.001f);
+
+        if (c.mix == 0.0f)
+            EXPECT_LT (tail, 0.3); // an unheard reverb adds nothing
+        else if (c.roomSize == 100.0f)
+            EXPECT_GT (tail, previous); // the largest, most reverberant room rings longest
+
+        previous = tail;
+    }
 }

@@ -68,7 +68,9 @@ TEST (Parameters, FixedAnswersToTheHost)
     EXPECT_FALSE (processor.producesMidi ());
     EXPECT_FALSE (processor.isMidiEffect ());
     EXPECT_TRUE (processor.hasEditor ());
-    EXPECT_EQ (processor.getTailLengthSeconds (), 0.0);
+    // The default reverb rings on for about a second and a half.
+    EXPECT_GT (processor.getTailLengthSeconds (), 1.0);
+    EXPECT_LT (processor.getTailLengthSeconds (), 3.0);
     EXPECT_EQ (processor.getNumPrograms (), 1);
     EXPECT_EQ (processor.getCurrentProgram (), 0);
     // Named: VST3 validators reject a program list entry without a name.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Cabinet.h"
 #include "Frame.h"
 #include "Parameters.h"
 #include "PreampDrive.h"
@@ -84,6 +85,7 @@ public:
     bool isPlayable () const noexcept { return playable; }
     int getSplitPoint () const noexcept { return splitPoint; }
     const ToneGenerator& generator () const noexcept { return toneGenerator; }
+    const Cabinet& rotaryCabinet () const noexcept { return cabinet; }
 
 private:
     void handleMidiEvent (const MidiEvent& event, OrganSettings& settings, OrganListener* listener) noexcept;
@@ -96,7 +98,7 @@ private:
     VibratoChorus upperVibrato, lowerVibrato;
     PreampDrive preampDrive;
     Reverb reverb;
-    RotarySpeaker rotarySpeaker;
+    Cabinet cabinet; // both rotary-speaker models
 
     int sampleRateHz = 48000;
     int splitPoint = defaultSplitPoint;

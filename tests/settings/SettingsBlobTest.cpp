@@ -24,7 +24,7 @@ const std::string defaultText
       " reverbMix=\"0.2099999934434891\" leakageLevel=\"0.2000000029802322\""
       " reverbAttenuation=\"0.6666666865348816\""
       " expression=\"1.0\" volume=\"0.9090909361839294\" pedaldrawbar0=\"1.0\" pedaldrawbar1=\"1.0\""
-      " rotaryModel=\"0.0\" rotaryStop=\"0.0\" micAngle=\"0.6666666865348816\" sustainPedal=\"0.0\"/>";
+      " rotaryModel=\"0.0\" rotaryStop=\"0.0\" micAngle=\"0.8333333134651184\" sustainPedal=\"0.0\"/>";
 
 std::uint32_t word (const std::vector<char>& blob, std::size_t offset)
 {

@@ -197,7 +197,7 @@ TEST_F (EditorLayoutTest, CabinetRockersFitBetweenTheOriginalControls)
         EXPECT_EQ (b->getName (), juce::String (r.id));
         EXPECT_EQ (b->getButtonText (), juce::String (r.text));
         EXPECT_EQ (b->getBounds (), r.place);
-        EXPECT_NE (rockerCaptionsFor (r.id), nullptr);
+        EXPECT_NE (ControlGeometry::rockerCaptionsFor (r.id), nullptr);
         EXPECT_TRUE (juce::Rectangle<int> (0, 0, 925, 484).contains (b->getBounds ()));
 
         for (auto* other : editor->getChildren ())

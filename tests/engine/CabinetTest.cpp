@@ -195,6 +195,18 @@ TEST (CabinetInTheOrgan, StudioRunsUpAndBrakesFromTheWheel)
     organ->render (block);
     EXPECT_EQ (organ->get ("rotaryStop"), 0.0f);
     EXPECT_GT (studio.hornSpeedHz (), 0.0);
+
+    // The organ's reset and prepare put the Studio rotors back at slow speed.
+    for (const auto& restart : { std::function<void ()> ([&] { organ->core.reset (); }),
+             std::function<void ()> ([&] { organ->core.prepare (44100.0, 256); }) })
+    {
+        organ->controller (1, 127);
+        renderSeconds (*organ, 2.0);
+        ASSERT_GT (studio.hornSpeedHz (), StudioRotary::hornSlowHz * 2.0);
+        restart ();
+        EXPECT_EQ (studio.hornSpeedHz (), StudioRotary::hornSlowHz);
+        EXPECT_EQ (studio.drumSpeedHz (), StudioRotary::drumSlowHz);
+    }
 }
 
 // Changing the model while a chord plays at fast speed fades over a few

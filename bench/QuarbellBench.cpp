@@ -218,6 +218,17 @@ void BM_EverythingOn (benchmark::State& state)
 }
 BENCHMARK (BM_EverythingOn)->ArgName ("keys")->Arg (0)->Arg (1)->Arg (4)->Arg (10)->Arg (64);
 
+// The same with the Studio cabinet in place of the Classic one.
+void BM_EverythingOnStudio (benchmark::State& state)
+{
+    Organ organ (defaultBlock);
+    organ.everythingOn ();
+    organ.set ("rotaryModel", 1.0f);
+    organ.holdKeys ((int) state.range (0), 4);
+    runChain (state, organ, defaultBlock);
+}
+BENCHMARK (BM_EverythingOnStudio)->ArgName ("keys")->Arg (0)->Arg (10)->Arg (64);
+
 // The whole chain with the default parameters.
 void BM_Defaults (benchmark::State& state)
 {

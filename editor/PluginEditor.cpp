@@ -35,7 +35,13 @@ constexpr FixedPlace fixedPlaces[] = {
     { "percFreq", 840, 140, 60, 70 },
     { "splitkeyboard", 800, 320, 100, 70 },
     { "splitlearn", 800, 400, 100, 70 },
+    // A third row under the percussion rockers.
+    { "rotaryModel", 780, 213, 60, 70 },
+    { "rotaryStop", 840, 213, 60, 70 },
 };
+
+// Later parameters shown as rockers, by ID.
+constexpr const char* laterSwitchIds[] = { "rotaryModel", "rotaryStop" };
 
 const FixedPlace* fixedPlaceOf (const juce::String& name)
 {
@@ -122,6 +128,12 @@ VelmoranAudioProcessorEditor::VelmoranAudioProcessorEditor (VelmoranAudioProcess
             addIntSlider (*i);
     }
 
+    for (auto* parameter : parameters)
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            for (auto* id : laterSwitchIds)
+                if (ranged->getParameterID () == id)
+                    addLaterSwitch (*ranged);
+
     // Last child, so it lies on top. It keeps the default look and feel.
     addAndMakeVisible (presetBox);
     const juce::Colour text = juce::Colours::antiquewhite;
@@ -156,6 +168,9 @@ VelmoranAudioProcessorEditor::~VelmoranAudioProcessorEditor ()
 
     for (auto* slider : intSliders)
         slider->setLookAndFeel (nullptr);
+
+    for (auto& later : laterSwitches)
+        later.button->setLookAndFeel (nullptr);
 }
 
 void VelmoranAudioProcessorEditor::addFloatSlider (juce::AudioParameterFloat& parameter)
@@ -224,6 +239,28 @@ void VelmoranAudioProcessorEditor::addToggleButton (juce::AudioParameterBool& pa
     controls.add (button);
 }
 
+void VelmoranAudioProcessorEditor::addLaterSwitch (juce::RangedAudioParameter& parameter)
+{
+    auto button = std::make_unique<juce::ToggleButton> ();
+    button->setClickingTogglesState (true);
+    button->setName (parameter.getParameterID ());
+    button->setToggleState (isOn (parameter), juce::dontSendNotification);
+    button->addListener (this);
+    button->setButtonText (parameter.getName (1024));
+    button->setLookAndFeel (&otherLookAndFeel);
+    addAndMakeVisible (*button);
+    laterSwitches.push_back ({ std::move (button), &parameter });
+}
+
+juce::ToggleButton* VelmoranAudioProcessorEditor::getLaterSwitch (const juce::String& parameterId) const noexcept
+{
+    for (auto& later : laterSwitches)
+        if (later.parameter->getParameterID () == parameterId)
+            return later.button.get ();
+
+    return nullptr;
+}
+
 void VelmoranAudioProcessorEditor::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0xff0e0e0e));
@@ -264,6 +301,10 @@ void VelmoranAudioProcessorEditor::resized ()
 
     for (auto* slider : intSliders)
         slider->setBounds (28, 140, 110, 120);
+
+    for (auto& later : laterSwitches)
+        if (auto* place = fixedPlaceOf (later.button->getName ()))
+            later.button->setBounds (place->x, place->y, place->width, place->height);
 }
 
 void VelmoranAudioProcessorEditor::timerCallback ()
@@ -281,6 +322,9 @@ void VelmoranAudioProcessorEditor::timerCallback ()
         else if (auto* button = dynamic_cast<juce::Button*> (controls.getUnchecked (i)))
             button->setToggleState (isOn (parameter), juce::dontSendNotification);
     }
+
+    for (auto& later : laterSwitches)
+        later.button->setToggleState (isOn (*later.parameter), juce::dontSendNotification);
 }
 
 void VelmoranAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
@@ -312,6 +356,19 @@ void VelmoranAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
 
 void VelmoranAudioProcessorEditor::buttonClicked (juce::Button* button)
 {
+    for (auto& later : laterSwitches)
+    {
+        if (later.button.get () != button)
+            continue;
+
+        const bool on = button->getToggleState ();
+
+        if (on != isOn (*later.parameter))
+            setAndNotify (*later.parameter,
+                on ? later.parameter->getNormalisableRange ().end : later.parameter->getNormalisableRange ().start);
+        return;
+    }
+
     const auto& parameters = audioProcessor.getParameters ();
     const int i = controls.indexOf (button);
 

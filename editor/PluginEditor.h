@@ -5,6 +5,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <memory>
+#include <vector>
+
 class VelmoranAudioProcessor;
 
 // The organ's window: one control per parameter over the background picture,
@@ -37,12 +40,15 @@ public:
 
     // Entry i is the control of parameter i of the processor's parameter list.
     const juce::Array<juce::Component*>& getControls () const noexcept { return controls; }
+    // The rocker of a later parameter that has one (rotaryModel, rotaryStop), or null.
+    juce::ToggleButton* getLaterSwitch (const juce::String& parameterId) const noexcept;
     juce::ComboBox& getPresetBox () noexcept { return presetBox; }
 
 private:
     void addFloatSlider (juce::AudioParameterFloat& parameter);
     void addIntSlider (juce::AudioParameterInt& parameter);
     void addToggleButton (juce::AudioParameterBool& parameter);
+    void addLaterSwitch (juce::RangedAudioParameter& parameter);
     void applyChosenPreset ();
 
     // Declared before the look and feel, so the controls outlive it: the
@@ -51,6 +57,15 @@ private:
     juce::OwnedArray<juce::Slider> intSliders;
     juce::OwnedArray<juce::ToggleButton> toggleButtons;
     juce::Array<juce::Component*> controls;
+
+    // Rockers of parameters after the original ones: a two-way choice or a
+    // switch, on at its upper value.
+    struct LaterSwitch
+    {
+        std::unique_ptr<juce::ToggleButton> button;
+        juce::RangedAudioParameter* parameter = nullptr;
+    };
+    std::vector<LaterSwitch> laterSwitches;
 
     // Only holds the background picture; never shown.
     GUI gui;

@@ -137,6 +137,8 @@ const RockerCaptions* rockerCaptionsFor (const juce::String& name)
         { "percSpeed", { "FAST", "SLOW", "PERCUSSION DECAY" } },
         { "vcUpOnOff", { "ON", "OFF", "VIBRATO GREAT" } },
         { "vcDownOnOff", { "ON", "OFF", "VIBRATO SWELL" } },
+        { "rotaryModel", { "STUDIO", "CLASSIC", "CABINET" } },
+        { "rotaryStop", { "STOP", "RUN", "ROTOR BRAKE" } },
     };
 
     for (auto& r : rockers)

@@ -33,6 +33,10 @@ constexpr int splitLowerTranspose = 12;
 // Modulation wheel positions from here on turn the rotor fast.
 constexpr int fastWheelThreshold = 65;
 
+// With the Studio cabinet the wheel has three zones: slow, stop, fast.
+constexpr int studioStopWheelThreshold = 43;
+constexpr int studioFastWheelThreshold = 85;
+
 constexpr float asValue (bool on) noexcept
 {
     return on ? 1.0f : 0.0f;
@@ -60,7 +64,7 @@ bool Organ::prepare (double sampleRate, int maxBlockSize)
     // Rates without filter sets of their own get those of the nearest rate,
     // with the simple high-passes designed for the rate itself.
     preampDrive.prepare (sampleRate, largest);
-    rotarySpeaker.prepare (sampleRate, largest);
+    cabinet.prepare (sampleRate, largest);
     toneGenerator.prepare (sampleRate, largest);
     upperVibrato.prepare (sampleRate, largest);
     lowerVibrato.prepare (sampleRate, largest);
@@ -88,7 +92,7 @@ void Organ::reset () noexcept
     lowerVibrato.reset ();
     preampDrive.reset ();
     reverb.reset ();
-    rotarySpeaker.reset ();
+    cabinet.reset ();
 }
 
 void Organ::change (OrganSettings& settings, ParameterId id, float value, OrganListener* listener) noexcept
@@ -166,10 +170,25 @@ void Organ::handleMidiEvent (const MidiEvent& event, OrganSettings& settings, Or
     }
     else if (type == midi::controlChange && data1 == midi::modulationWheel)
     {
-        const bool fast = data2 >= fastWheelThreshold;
+        if (settings[ParameterId::rotaryModel] >= 0.5f)
+        {
+            // The Studio cabinet has a brake: the wheel's middle third stops the rotors.
+            const bool stop = data2 >= studioStopWheelThreshold && data2 < studioFastWheelThreshold;
+            const bool fast = data2 >= studioFastWheelThreshold;
 
-        if (settings.isOn (ParameterId::FastLeslie) != fast)
-            change (settings, ParameterId::FastLeslie, asValue (fast), listener);
+            if (settings.isOn (ParameterId::rotaryStop) != stop)
+                change (settings, ParameterId::rotaryStop, asValue (stop), listener);
+
+            if (settings.isOn (ParameterId::FastLeslie) != fast)
+                change (settings, ParameterId::FastLeslie, asValue (fast), listener);
+        }
+        else
+        {
+            const bool fast = data2 >= fastWheelThreshold;
+
+            if (settings.isOn (ParameterId::FastLeslie) != fast)
+                change (settings, ParameterId::FastLeslie, asValue (fast), listener);
+        }
     }
 }
 
@@ -278,8 +297,14 @@ void Organ::renderEffects (float* upper, float* lower, int numSamples, const Org
     if (tap == OutputTap::reverb)
         return;
 
-    rotarySpeaker.process (upper, lower, numSamples, settings.isOn (ParameterId::leslieOnOff),
-        settings.isOn (ParameterId::FastLeslie), settings[ParameterId::leslieHQBass]);
+    CabinetSettings cabinetSettings;
+    cabinetSettings.studio = settings[ParameterId::rotaryModel] >= 0.5f;
+    cabinetSettings.on = settings.isOn (ParameterId::leslieOnOff);
+    cabinetSettings.fast = settings.isOn (ParameterId::FastLeslie);
+    cabinetSettings.stop = settings.isOn (ParameterId::rotaryStop);
+    cabinetSettings.hornBassMix = settings[ParameterId::leslieHQBass];
+    cabinetSettings.micAngleDegrees = settings[ParameterId::micAngle];
+    cabinet.process (upper, lower, numSamples, cabinetSettings);
 }
 
 } // namespace quarbell

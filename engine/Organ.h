@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Cabinet.h"
 #include "Frame.h"
 #include "Parameters.h"
 #include "PreampDrive.h"
@@ -90,6 +91,7 @@ public:
     double tailSeconds (const OrganSettings& settings) const noexcept;
     int getSplitPoint () const noexcept { return splitPoint; }
     const ToneGenerator& generator () const noexcept { return toneGenerator; }
+    const Cabinet& rotaryCabinet () const noexcept { return cabinet; }
 
 private:
     void handleMidiEvent (const MidiEvent& event, OrganSettings& settings, OrganListener* listener) noexcept;
@@ -102,7 +104,7 @@ private:
     VibratoChorus upperVibrato, lowerVibrato;
     PreampDrive preampDrive;
     Reverb reverb;
-    RotarySpeaker rotarySpeaker;
+    Cabinet cabinet; // both rotary-speaker models
 
     int sampleRateHz = 48000;
     int splitPoint = defaultSplitPoint;

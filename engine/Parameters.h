@@ -74,7 +74,7 @@ struct ParameterInfo
     X (pedaldrawbar1, "Pedal 8'", continuous, 0.0f, 8.0f, 8.0f)                                                        \
     X (rotaryModel, "Cabinet", choice, 0.0f, 1.0f, 0.0f)                                                               \
     X (rotaryStop, "Stop", toggle, 0.0f, 1.0f, 0.0f)                                                                   \
-    X (micAngle, "Mic Angle", continuous, 0.0f, 180.0f, 120.0f)                                                        \
+    X (micAngle, "Mic Angle", continuous, 0.0f, 180.0f, 150.0f)                                                        \
     X (sustainPedal, "Sustain Pedal", choice, 0.0f, 2.0f, 0.0f)
 
 enum class ParameterId : int

@@ -440,3 +440,42 @@ TEST (Render, ExamplesPlayTheirManuals)
         EXPECT_TRUE (fast) << name;
     }
 }
+
+// --set rotaryModel=studio (any case) puts the Studio cabinet in: at fast
+// speed over a held chord its two channels are far apart, the Classic's alike.
+TEST (Render, CabinetChosenOnTheCommandLine)
+{
+    TempFolder temp;
+    const auto song = loadMidiFile (writeMidiFile (
+        temp.folder.getChildFile ("chord.mid"), { { 1, 60, 0.0, 8.0 }, { 1, 64, 0.0, 8.0 }, { 1, 67, 0.0, 8.0 } }));
+
+    const struct
+    {
+        const char* model;
+        double lowest, highest;
+    } cases[] { { "classic", 0.9, 1.0 }, { "studio", -1.0, 0.3 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.model);
+        const auto options = parseArguments (juce::StringArray::fromTokens (
+            juce::String ("render in.mid -o out.wav --set FastLeslie=on --set rotaryModel=") + c.model, " ", ""));
+        const auto buffer = renderSong (song, options.render);
+        const int from = 4 * 48000, to = 8 * 48000;
+        ASSERT_GE (buffer.getNumSamples (), to);
+
+        double lr = 0.0, ll = 0.0, rr = 0.0;
+
+        for (int i = from; i < to; ++i)
+        {
+            const double l = buffer.getSample (0, i), r = buffer.getSample (1, i);
+            lr += l * r;
+            ll += l * l;
+            rr += r * r;
+        }
+
+        const double correlation = lr / std::sqrt (ll * rr);
+        EXPECT_GE (correlation, c.lowest);
+        EXPECT_LE (correlation, c.highest);
+    }
+}

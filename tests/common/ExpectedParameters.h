@@ -58,7 +58,7 @@ inline const ExpectedParameter expectedParameters[] {
     { "pedaldrawbar1", "Pedal 8'", 'f', 0, 8, 8 },
     { "rotaryModel", "Cabinet", 'c', 0, 1, 0 },
     { "rotaryStop", "Stop", 'b', 0, 1, 0 },
-    { "micAngle", "Mic Angle", 'f', 0, 180, 120 },
+    { "micAngle", "Mic Angle", 'f', 0, 180, 150 },
     { "sustainPedal", "Sustain Pedal", 'c', 0, 2, 0 },
 };
 

@@ -155,6 +155,8 @@ TEST (SwitchGeometry, RockerCaptionsByButtonName)
         { "percSpeed", "FAST", "SLOW", "PERCUSSION DECAY" },
         { "vcUpOnOff", "ON", "OFF", "VIBRATO GREAT" },
         { "vcDownOnOff", "ON", "OFF", "VIBRATO SWELL" },
+        { "rotaryModel", "STUDIO", "CLASSIC", "CABINET" },
+        { "rotaryStop", "STOP", "RUN", "ROTOR BRAKE" },
     };
 
     for (auto& c : cases)

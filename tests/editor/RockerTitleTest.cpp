@@ -103,6 +103,8 @@ const Rocker rockers[] = {
     { "percSpeed", "FAST", "SLOW", "PERCUSSION DECAY" },
     { "vcUpOnOff", "ON", "OFF", "VIBRATO GREAT" },
     { "vcDownOnOff", "ON", "OFF", "VIBRATO SWELL" },
+    { "rotaryModel", "STUDIO", "CLASSIC", "CABINET" },
+    { "rotaryStop", "STOP", "RUN", "ROTOR BRAKE" },
 };
 
 class RockerTitles : public GuiTest

@@ -514,6 +514,42 @@ public:
 };
 } // namespace
 
+// The cabinet rocker drives the two-way choice, the brake rocker its switch:
+// one notification per click, and the refresh follows changes from elsewhere.
+TEST_F (EditorWindowTest, CabinetAndBrakeRockersDriveTheirParameters)
+{
+    openEditor ();
+    deliverPendingMessages ();
+
+    for (const char* id : { "rotaryModel", "rotaryStop" })
+    {
+        SCOPED_TRACE (id);
+        host.calls.clear ();
+        auto& p = parameter (id);
+        auto* b = editor->getLaterSwitch (id);
+        ASSERT_NE (b, nullptr);
+        EXPECT_FALSE (b->getToggleState ());
+
+        b->triggerClick ();
+        deliverPendingMessages ();
+        EXPECT_EQ (p.getValue (), 1.0f);
+        ASSERT_EQ (host.calls.size (), 1u);
+        EXPECT_EQ (host.calls[0].index, indexOf (id));
+        EXPECT_EQ (host.calls[0].value, 1.0f);
+
+        editor->buttonClicked (b);
+        EXPECT_EQ (host.calls.size (), 1u);
+
+        // Set elsewhere (host, MIDI), shown at the next refresh without a write.
+        p.setValue (0.0f);
+        editor->timerCallback ();
+        deliverPendingMessages ();
+        EXPECT_FALSE (b->getToggleState ());
+        EXPECT_EQ (host.calls.size (), 1u);
+        EXPECT_EQ (p.getValue (), 0.0f);
+    }
+}
+
 TEST_F (EditorWindowTest, ClosingDetachesTheLookAndFeelFromEveryControlFirst)
 {
     openEditor ();

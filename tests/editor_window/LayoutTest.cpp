@@ -125,8 +125,9 @@ TEST_F (EditorLayoutTest, HoldsOneVisibleControlOfEachKindPerParameter)
     EXPECT_EQ (slidersByStyle[juce::Slider::RotaryHorizontalVerticalDrag], 4);
     EXPECT_EQ (slidersByStyle.size (), 3u);
 
+    // Ten original switches and the cabinet's two rockers.
     const auto buttons = childrenOfType<juce::ToggleButton> (*editor);
-    EXPECT_EQ (buttons.size (), 10u);
+    EXPECT_EQ (buttons.size (), 12u);
 
     for (auto* b : buttons)
         EXPECT_TRUE (b->isVisible ()) << b->getName ();
@@ -173,6 +174,38 @@ TEST_F (EditorLayoutTest, EachControlCarriesItsParameterAndSitsAtItsPlace)
             EXPECT_EQ (s->getTextBoxPosition (), juce::Slider::NoTextBox);
         }
     }
+}
+
+// The cabinet and brake rockers sit in free space: inside the window, above
+// the preset strip, overlapping no other control.
+TEST_F (EditorLayoutTest, CabinetRockersFitBetweenTheOriginalControls)
+{
+    const struct
+    {
+        const char* id;
+        const char* text;
+        juce::Rectangle<int> place;
+    } rockers[] { { "rotaryModel", "Cabinet", { 780, 213, 60, 70 } }, { "rotaryStop", "Stop", { 840, 213, 60, 70 } } };
+
+    for (const auto& r : rockers)
+    {
+        SCOPED_TRACE (r.id);
+        auto* b = editor->getLaterSwitch (r.id);
+        ASSERT_NE (b, nullptr);
+        EXPECT_EQ (b->getParentComponent (), editor.get ());
+        EXPECT_TRUE (b->isVisible ());
+        EXPECT_EQ (b->getName (), juce::String (r.id));
+        EXPECT_EQ (b->getButtonText (), juce::String (r.text));
+        EXPECT_EQ (b->getBounds (), r.place);
+        EXPECT_NE (ControlGeometry::rockerCaptionsFor (r.id), nullptr);
+        EXPECT_TRUE (juce::Rectangle<int> (0, 0, 925, 484).contains (b->getBounds ()));
+
+        for (auto* other : editor->getChildren ())
+            if (other != b)
+                EXPECT_FALSE (other->getBounds ().intersects (b->getBounds ())) << other->getName ();
+    }
+
+    EXPECT_EQ (editor->getLaterSwitch ("micAngle"), nullptr);
 }
 
 TEST_F (EditorLayoutTest, LowerSixteenFootDrawbarExample)

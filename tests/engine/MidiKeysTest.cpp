@@ -193,6 +193,68 @@ TEST (MidiKeys, ModulationWheelSwitchesTheRotorSpeedOnEdgesOnly)
     }
 }
 
+// With the Studio cabinet the wheel has three zones, slow 0-42, stop 43-84 and
+// fast 85-127, and says each change once; the Classic one never brakes.
+TEST (MidiKeys, ModulationWheelBrakesTheStudioCabinetInItsMiddleZone)
+{
+    struct Step
+    {
+        int value;
+        float fast, stop;
+        int changes;
+    };
+
+    const Step steps[] {
+        { 42, 0, 0, 0 },
+        { 43, 0, 1, 1 },
+        { 84, 0, 1, 0 },
+        { 85, 1, 0, 2 },
+        { 127, 1, 0, 0 },
+        { 60, 0, 1, 2 },
+        { 0, 0, 0, 1 },
+        { 100, 1, 0, 1 },
+    };
+
+    OrganHarness organ;
+    organ.set ("rotaryModel", 1.0f);
+    ChangeCounter fastChanges (quarbell::ParameterId::FastLeslie);
+    ChangeCounter stopChanges (quarbell::ParameterId::rotaryStop);
+
+    struct Both : quarbell::OrganListener
+    {
+        ChangeCounter* counters[2];
+        void organChangedParameter (quarbell::ParameterId id, float value) override
+        {
+            for (auto* c : counters)
+                c->organChangedParameter (id, value);
+        }
+    } both;
+
+    both.counters[0] = &fastChanges;
+    both.counters[1] = &stopChanges;
+    organ.listener = &both;
+
+    for (const auto& step : steps)
+    {
+        fastChanges.values.clear ();
+        stopChanges.values.clear ();
+        organ.controller (1, step.value, 3);
+        organ.render (32);
+        EXPECT_EQ (organ.get ("FastLeslie"), step.fast) << "value " << step.value;
+        EXPECT_EQ (organ.get ("rotaryStop"), step.stop) << "value " << step.value;
+        EXPECT_EQ ((int) (fastChanges.values.size () + stopChanges.values.size ()), step.changes)
+            << "value " << step.value;
+    }
+
+    // Back on Classic, the middle of the wheel is fast again and the brake stays as it was.
+    organ.set ("rotaryModel", 0.0f);
+    organ.set ("rotaryStop", 1.0f);
+    organ.controller (1, 70);
+    organ.render (32);
+    EXPECT_EQ (organ.get ("FastLeslie"), 1.0f);
+    EXPECT_EQ (organ.get ("rotaryStop"), 1.0f);
+}
+
 TEST (MidiKeys, PrepareCutsSoundingKeys)
 {
     OrganHarness organ;

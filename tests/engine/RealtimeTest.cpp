@@ -56,9 +56,11 @@ TEST (Realtime, ProcessNeverAllocates)
         releases.push_back ({ { 0x80, (uint8_t) (30 + n), 0 }, 0 });
 
     const std::vector<Message> learn { { { 0x90, 50, 90 }, 0 } };
+    const std::vector<Message> brake { { { 0xb0, 1, 64 }, 0 } };
     organ.set ("splitlearn", 1.0f);
 
     const auto chordEvents = eventsOf (chord), releaseEvents = eventsOf (releases), learnEvents = eventsOf (learn);
+    const auto brakeEvents = eventsOf (brake);
     auto& settings = organ.settings;
     auto& core = organ.core;
 
@@ -67,7 +69,11 @@ TEST (Realtime, ProcessNeverAllocates)
     core.process (left.data (), right.data (), 512, settings, chordEvents.data (), (int) chordEvents.size ());
     for (int i = 0; i < 20; ++i)
     {
-        const auto& events = i == 5 ? releaseEvents : learnEvents;
+        // The cabinet changes model twice, crossfading, and brakes from the wheel.
+        if (i == 8 || i == 14)
+            settings[quarbell::ParameterId::rotaryModel] = i == 8 ? 1.0f : 0.0f;
+
+        const auto& events = i == 5 ? releaseEvents : i == 10 ? brakeEvents : learnEvents;
         core.process (left.data (), right.data (), 512, settings, events.data (), (int) events.size ());
     }
     core.process (longLeft.data (), longRight.data (), 20000, settings, learnEvents.data (), (int) learnEvents.size ());

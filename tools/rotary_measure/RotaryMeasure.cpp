@@ -1,7 +1,9 @@
 // Measures the two rotary-speaker models side by side at 48000 Hz and prints
 // the figures: stereo correlation over a held organ chord, the horn's
 // amplitude modulation and its spectrum around a 2093 Hz tone, the drum's
-// amplitude modulation, the rotor run-up, run-down and stop, and the level.
+// amplitude modulation, the rotor run-up, run-down and stop, and the level;
+// then the Studio figures again through the whole organ, the model chosen by
+// its parameter and the speeds by the modulation wheel.
 //
 //   rotary_measure              prints the figures
 //   rotary_measure FILE.png     also draws the speeds and the modulation spectra
@@ -9,11 +11,13 @@
 #include "RotaryAnalysis.h"
 
 #include <Organ.h>
+#include <ParameterValues.h>
 #include <RotarySpeaker.h>
 #include <StudioRotary.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -336,6 +340,154 @@ void writePicture (
     juce::PNGImageFormat png;
     png.writeImageToStream (image, stream);
 }
+
+// ---- Through the whole organ, the model chosen by its parameter -------------
+
+// An organ at its default settings with the chosen cabinet, listening to its
+// output; MIDI goes in at the start of the next block.
+struct OrganRun
+{
+    explicit OrganRun (Model model)
+    {
+        organ->prepare (rate, block);
+        set (quarbell::ParameterId::rotaryModel, model == Model::studio ? 1.0f : 0.0f);
+    }
+
+    void set (quarbell::ParameterId id, float value)
+    {
+        values.set (id, value);
+        settings = values.organSettings ();
+    }
+
+    void send (uint8_t status, uint8_t data1, uint8_t data2) { pending.push_back ({ status, data1, data2 }); }
+
+    // Renders seconds of blocks; calls after (block end in seconds) after each.
+    Stereo run (double seconds, const std::function<void (double)>& after = {})
+    {
+        Stereo out;
+        std::vector<float> left (block), right (block);
+
+        for (int b = 0; b < (int) (seconds * rate / block); ++b)
+        {
+            std::vector<quarbell::MidiEvent> events;
+
+            for (const auto& m : pending)
+                events.push_back ({ m.data (), 3, 0 });
+
+            organ->process (left.data (), right.data (), block, settings, events.data (), (int) events.size ());
+            pending.clear ();
+            out.left.insert (out.left.end (), left.begin (), left.end ());
+            out.right.insert (out.right.end (), right.begin (), right.end ());
+            clock += (double) block / rate;
+
+            if (after)
+                after (clock);
+        }
+
+        return out;
+    }
+
+    const quarbell::StudioRotary& studio () const { return organ->rotaryCabinet ().studioModel (); }
+
+    std::unique_ptr<quarbell::Organ> organ = std::make_unique<quarbell::Organ> ();
+    quarbell::ParameterValues values;
+    quarbell::OrganSettings settings = values.organSettings ();
+    std::vector<std::array<uint8_t, 3>> pending;
+    double clock = 0.0;
+};
+
+void printThroughTheOrgan ()
+{
+    using quarbell::ParameterId;
+    using quarbell::StudioRotary;
+    std::printf ("\nThrough the whole organ, the model chosen by rotaryModel (default settings, 888000000):\n");
+
+    for (Model model : { Model::classic, Model::studio })
+    {
+        OrganRun chord (model);
+        chord.set (ParameterId::FastLeslie, 1.0f);
+
+        for (uint8_t note : { 60, 64, 67 })
+            chord.send (0x90, note, 100);
+
+        const auto out = chord.run (14.0);
+        const size_t end = out.left.size ();
+        std::printf ("  %-7s C4-E4-G4 fast: L/R correlation %.2f", nameOf (model),
+            correlation (out.left, out.right, settled, end));
+
+        if (model == Model::classic)
+        {
+            std::printf ("\n");
+            continue;
+        }
+
+        // The horn on a 2093 Hz wheel (C7, 8' alone), the drum on low wheels.
+        const auto single = [] (uint8_t note, float mix)
+        {
+            OrganRun r (Model::studio);
+
+            for (int k = 0; k < quarbell::numDrawbars; ++k)
+                r.set (quarbell::upperDrawbar (k), k == 2 ? 0.0f : 8.0f);
+
+            r.set (ParameterId::leakageLevel, 0.0f);
+            r.set (ParameterId::keyClickLevel, 0.0f);
+            r.set (ParameterId::reverbMix, 0.0f);
+            r.set (ParameterId::leslieHQBass, mix);
+            r.set (ParameterId::FastLeslie, 1.0f);
+            r.send (0x90, note, 100);
+            return r.run (14.0);
+        };
+
+        const auto horn = single (96, 1.0f);
+        const auto env = toneEnvelope (horn.left, hornTone, rate, 120.0);
+        const size_t n = env.size () - settled;
+        double mean = 0.0;
+
+        for (size_t i = settled; i < env.size (); ++i)
+            mean += env[i] / (double) n;
+
+        std::printf (", horn modulation at 1x %.1f dB, at 2x %.1f dB; drum depth",
+            decibels (componentAmplitude (env, settled, n, StudioRotary::hornFastHz, rate) / mean),
+            decibels (componentAmplitude (env, settled, n, 2.0 * StudioRotary::hornFastHz, rate) / mean));
+
+        for (const auto& [note, hz] : { std::pair<uint8_t, double> { 36, 65.4 }, { 48, 130.8 }, { 60, 261.6 } })
+        {
+            const auto drum = single (note, 0.0f);
+            std::printf (" %.0f Hz %.1f dB", hz,
+                modulationDepthDb (
+                    toneEnvelope (drum.left, hz, rate, std::min (40.0, hz / 2.0)), settled, drum.left.size ()));
+        }
+
+        std::printf ("\n");
+    }
+
+    // Run-up and brake from the modulation wheel.
+    OrganRun wheel (Model::studio);
+    wheel.send (0x90, 60, 100);
+    wheel.run (1.0);
+    wheel.send (0xb0, 1, 127);
+    double hornAt = -1.0, drumAt = -1.0, restAt = -1.0;
+    const double start = wheel.clock;
+    wheel.run (8.0,
+        [&] (double t)
+        {
+            if (hornAt < 0.0 && wheel.studio ().hornSpeedHz () >= 0.9 * StudioRotary::hornFastHz)
+                hornAt = t - start;
+            if (drumAt < 0.0 && wheel.studio ().drumSpeedHz () >= 0.9 * StudioRotary::drumFastHz)
+                drumAt = t - start;
+        });
+    wheel.send (0xb0, 1, 64);
+    const double brake = wheel.clock;
+    wheel.run (12.0,
+        [&] (double t)
+        {
+            if (restAt < 0.0 && wheel.studio ().hornSpeedHz () == 0.0 && wheel.studio ().drumSpeedHz () == 0.0)
+                restAt = t - brake;
+        });
+    std::printf ("  Studio, wheel to 127: horn at 90 %% of fast after %.2f s, drum after %.2f s; wheel to 64 "
+                 "(stop): both at rest after %.2f s\n",
+        hornAt, drumAt, restAt);
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -429,6 +581,8 @@ int main (int argc, char** argv)
     std::printf ("  at rest after stop: horn %.2f s, drum %.2f s\n",
         firstTime (trace, trace.horn, 22.0, [] (double v) { return v == 0.0; }),
         firstTime (trace, trace.drum, 22.0, [] (double v) { return v == 0.0; }));
+
+    printThroughTheOrgan ();
 
     if (argc > 1)
     {

@@ -23,6 +23,8 @@ constexpr int allNotesOff = 123;
 // MIDI channels of the two manuals when the keyboard is not split.
 constexpr int upperChannel = 1;
 constexpr int lowerChannel = 2;
+// The pedals, whatever the split switch.
+constexpr int pedalChannel = 3;
 
 constexpr int upperManual = 1;
 constexpr int lowerManual = 2;
@@ -88,6 +90,12 @@ void Organ::change (OrganSettings& settings, ParameterId id, float value, OrganL
 
 void Organ::handleNoteOn (int channel, int note, OrganSettings& settings, OrganListener* listener) noexcept
 {
+    if (channel == pedalChannel)
+    {
+        toneGenerator.pedalNoteOn (note, settings[ParameterId::keyClickLevel]);
+        return;
+    }
+
     if (settings.isOn (ParameterId::splitlearn))
     {
         // The learned note only sets the split point; it does not sound.
@@ -138,7 +146,10 @@ void Organ::handleMidiEvent (const MidiEvent& event, OrganSettings& settings, Or
     }
     else if (type == midi::noteOff || type == midi::noteOn)
     {
-        toneGenerator.noteOff (data1);
+        if (channel == pedalChannel)
+            toneGenerator.pedalNoteOff (data1);
+        else
+            toneGenerator.noteOff (data1);
     }
     else if (type == midi::controlChange && data1 == midi::allNotesOff)
     {
@@ -169,6 +180,9 @@ GeneratorBlockSettings Organ::makeGeneratorSettings (const OrganSettings& settin
         s.upperGain[k] = ToneGenerator::drawbarGain (settings[upperDrawbar (k)]);
         s.lowerGain[k] = ToneGenerator::drawbarGain (settings[lowerDrawbar (k)]);
     }
+
+    s.pedalGain[0] = ToneGenerator::drawbarGain (settings[ParameterId::pedaldrawbar0]);
+    s.pedalGain[1] = ToneGenerator::drawbarGain (settings[ParameterId::pedaldrawbar1]);
 
     s.releaseStep = toneGenerator.releaseStep ();
     s.keyClickStep = toneGenerator.keyClickStep (settings[ParameterId::keyClickLevel]);
@@ -208,7 +222,10 @@ void Organ::process (float* left, float* right, int numSamples, OrganSettings& s
         float* upper = left + done;
         float* lower = right + done;
         const auto generatorSettings = makeGeneratorSettings (settings);
+        float* pedal = pedalBus;
         int rendered = 0;
+        // With both pedal drawbars in, the lower bus is left exactly as it was.
+        pedalBusHeard = generatorSettings.pedalGain[0] != 0.0f || generatorSettings.pedalGain[1] != 0.0f;
 
         for (; next < numEvents && positionOf (events[next]) < done + n; ++next)
         {
@@ -216,14 +233,15 @@ void Organ::process (float* left, float* right, int numSamples, OrganSettings& s
 
             if (at > rendered)
             {
-                toneGenerator.process (upper + rendered, lower + rendered, at - rendered, generatorSettings);
+                toneGenerator.process (
+                    upper + rendered, lower + rendered, pedal + rendered, at - rendered, generatorSettings);
                 rendered = at;
             }
 
             handleMidiEvent (events[next], settings, listener);
         }
 
-        toneGenerator.process (upper + rendered, lower + rendered, n - rendered, generatorSettings);
+        toneGenerator.process (upper + rendered, lower + rendered, pedal + rendered, n - rendered, generatorSettings);
         renderEffects (upper, lower, n, settings);
     }
 
@@ -237,7 +255,10 @@ void Organ::renderEffects (float* upper, float* lower, int numSamples, const Org
     const OutputTap tap = outputTap;
 
     if (tap == OutputTap::generator)
+    {
+        addPedalBus (lower, numSamples);
         return;
+    }
 
     const Frame upperFrame { upper, numSamples, sampleRateHz };
     const Frame lowerFrame { lower, numSamples, sampleRateHz };
@@ -249,6 +270,8 @@ void Organ::renderEffects (float* upper, float* lower, int numSamples, const Org
 
     if (settings.isOn (ParameterId::vcDownOnOff))
         lowerVibrato.Apply (lowerFrame, scanner.mix, scanner.depth);
+
+    addPedalBus (lower, numSamples);
 
     if (tap == OutputTap::scanner)
         return;
@@ -267,6 +290,13 @@ void Organ::renderEffects (float* upper, float* lower, int numSamples, const Org
 
     rotarySpeaker.process (upper, lower, numSamples, settings.isOn (ParameterId::leslieOnOff),
         settings.isOn (ParameterId::FastLeslie), settings[ParameterId::leslieHQBass]);
+}
+
+void Organ::addPedalBus (float* lower, int numSamples) noexcept
+{
+    if (pedalBusHeard)
+        for (int i = 0; i < numSamples; ++i)
+            lower[i] += pedalBus[i];
 }
 
 } // namespace quarbell

@@ -37,6 +37,13 @@ constexpr FixedPlace fixedPlaces[] = {
     { "splitlearn", 800, 400, 100, 70 },
 };
 
+// The pedal pair sits under the upper drawbars, shorter than the manuals' bars
+// to fit above the lower panel, at the manuals' 32-pixel spacing.
+constexpr FixedPlace pedalPlaces[] = {
+    { "pedaldrawbar0", 203, 208, 40, 76 },
+    { "pedaldrawbar1", 235, 208, 40, 76 },
+};
+
 const FixedPlace* fixedPlaceOf (const juce::String& name)
 {
     for (const auto& place : fixedPlaces)
@@ -122,6 +129,23 @@ VelmoranAudioProcessorEditor::VelmoranAudioProcessorEditor (VelmoranAudioProcess
             addIntSlider (*i);
     }
 
+    // The pedal drawbars come after the original parameters; they have
+    // places of their own.
+    const quarbell::ParameterId pedalIds[] { quarbell::ParameterId::pedaldrawbar0,
+        quarbell::ParameterId::pedaldrawbar1 };
+
+    for (int k = 0; k < numPedalDrawbars; ++k)
+        if (auto* f = dynamic_cast<juce::AudioParameterFloat*> (parameters[(int) pedalIds[k]]))
+            addPedalDrawbar (k, *f);
+
+    // The background has no word for them: a label of their own, in the grey of the name plate.
+    pedalLabel.setText ("PEDAL", juce::dontSendNotification);
+    pedalLabel.setFont (juce::Font (11.0f, juce::Font::bold));
+    pedalLabel.setColour (juce::Label::textColourId, juce::Colour (0xff8c8c8c));
+    pedalLabel.setJustificationType (juce::Justification::centredRight);
+    pedalLabel.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (pedalLabel);
+
     // Last child, so it lies on top. It keeps the default look and feel.
     addAndMakeVisible (presetBox);
     const juce::Colour text = juce::Colours::antiquewhite;
@@ -156,6 +180,25 @@ VelmoranAudioProcessorEditor::~VelmoranAudioProcessorEditor ()
 
     for (auto* slider : intSliders)
         slider->setLookAndFeel (nullptr);
+
+    for (auto& slider : pedalDrawbars)
+        slider.setLookAndFeel (nullptr);
+}
+
+void VelmoranAudioProcessorEditor::addPedalDrawbar (int k, juce::AudioParameterFloat& parameter)
+{
+    // A drawbar like the manuals' ones, outside the list of original controls.
+    auto& slider = pedalDrawbars[k];
+    pedalParameters[k] = &parameter;
+    slider.setName (parameter.getParameterID ());
+    slider.setComponentID (parameter.getName (1024));
+    slider.setSliderStyle (juce::Slider::LinearVertical);
+    slider.setRange (parameter.range.start, parameter.range.end, 1.0);
+    setStartingValue (slider, parameter.get ());
+    slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 300, 20);
+    slider.setLookAndFeel (&otherLookAndFeel);
+    slider.addListener (this);
+    addAndMakeVisible (slider);
 }
 
 void VelmoranAudioProcessorEditor::addFloatSlider (juce::AudioParameterFloat& parameter)
@@ -264,6 +307,14 @@ void VelmoranAudioProcessorEditor::resized ()
 
     for (auto* slider : intSliders)
         slider->setBounds (28, 140, 110, 120);
+
+    for (int k = 0; k < numPedalDrawbars; ++k)
+    {
+        const auto& place = pedalPlaces[k];
+        pedalDrawbars[k].setBounds (place.x, place.y, place.width, place.height);
+    }
+
+    pedalLabel.setBounds (pedalPlaces[0].x - 48, pedalPlaces[0].y + 2, 46, 16);
 }
 
 void VelmoranAudioProcessorEditor::timerCallback ()
@@ -281,10 +332,27 @@ void VelmoranAudioProcessorEditor::timerCallback ()
         else if (auto* button = dynamic_cast<juce::Button*> (controls.getUnchecked (i)))
             button->setToggleState (isOn (parameter), juce::dontSendNotification);
     }
+
+    for (int k = 0; k < numPedalDrawbars; ++k)
+        if (pedalParameters[k] != nullptr)
+            pedalDrawbars[k].setValue (pedalParameters[k]->get (), juce::dontSendNotification);
 }
 
 void VelmoranAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
 {
+    for (int k = 0; k < numPedalDrawbars; ++k)
+    {
+        if (slider == &pedalDrawbars[k] && pedalParameters[k] != nullptr)
+        {
+            const auto value = static_cast<float> (slider->getValue ());
+
+            if (value != pedalParameters[k]->get ())
+                setAndNotify (*pedalParameters[k], value);
+
+            return;
+        }
+    }
+
     const auto& parameters = audioProcessor.getParameters ();
     const int i = controls.indexOf (slider);
 

@@ -39,11 +39,16 @@ public:
     const juce::Array<juce::Component*>& getControls () const noexcept { return controls; }
     juce::ComboBox& getPresetBox () noexcept { return presetBox; }
 
+    // The pedal 16' (k = 0) and 8' (k = 1) drawbars, placed apart from the manuals' controls.
+    static constexpr int numPedalDrawbars = 2;
+    juce::Slider& getPedalDrawbar (int k) noexcept { return pedalDrawbars[k]; }
+
 private:
     void addFloatSlider (juce::AudioParameterFloat& parameter);
     void addIntSlider (juce::AudioParameterInt& parameter);
     void addToggleButton (juce::AudioParameterBool& parameter);
     void applyChosenPreset ();
+    void addPedalDrawbar (int k, juce::AudioParameterFloat& parameter);
 
     // Declared before the look and feel, so the controls outlive it: the
     // destructor detaches it from them first.
@@ -51,6 +56,9 @@ private:
     juce::OwnedArray<juce::Slider> intSliders;
     juce::OwnedArray<juce::ToggleButton> toggleButtons;
     juce::Array<juce::Component*> controls;
+    juce::Slider pedalDrawbars[numPedalDrawbars];
+    juce::AudioParameterFloat* pedalParameters[numPedalDrawbars] {};
+    juce::Label pedalLabel;
 
     // Only holds the background picture; never shown.
     GUI gui;

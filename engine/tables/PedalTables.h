@@ -11,11 +11,14 @@ constexpr int numPedalDrawbars = 2;
 // A pure 16' sine (32.7 Hz at the lowest key) is lost on small speakers, so
 // each pedal drawbar sounds a fixed mix of wheels: the fundamental and a few
 // upper partials at falling levels, as a pedal stop voiced on a real console
-// does. Through a 150 Hz second-order high-pass (a small speaker) the lowest
-// C of the 16' comes out as fundamental -26.5 dB, 2nd partial -20.6 dB, 3rd
-// -18.6 dB, 4th -18.3 dB (against the unfiltered fundamental): the partials
-// carry the pitch there, while on a full-range speaker the fundamental stays
-// 6 dB above anything else. Higher partials would turn the stop reedy.
+// does. Measured on the generator's output for the lowest C, against the
+// unfiltered fundamental, plain and through a 150 Hz second-order high-pass
+// (a small speaker):
+//   16': partials 1..4 at 0, -6.0, -10.4, -13.8 dB; high-passed -26.4, -20.6,
+//        -18.6, -18.3 dB, together -14 dB where the sine alone gives -26.4 dB;
+//   8':  partials 1..3 at 0, -7.9, -14.2 dB; high-passed -14.6, -12.3, -15.4 dB.
+// On a full-range speaker the fundamental stays 6 dB above anything else, so
+// the stop keeps the round sound of a flue bass.
 //
 // Each term: the drawbar it belongs to, its wheel above the key's 16' wheel
 // (the same offsets as the manual drawbars: 0 16', 12 8', 19 5 1/3', 24 4',

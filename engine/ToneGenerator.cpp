@@ -444,10 +444,16 @@ void ToneGenerator::renderChunk (
 
     bool anyUpperHeld = false;
 
-    // Adds one key over the chunk, moving its envelope and age on. The pedals
-    // follow the balance as the lower manual does.
-    const auto renderKey = [&] (KeySlot& key)
+    // The manuals' slots, then the pedals'. A key adds itself over the chunk
+    // and moves its envelope and age on. The pedals follow the balance as the
+    // lower manual does.
+    for (int slotIndex = 0; slotIndex < numKeySlots + numPedalSlots; ++slotIndex)
     {
+        KeySlot& key = slotIndex < numKeySlots ? keySlots[slotIndex] : pedalSlots[slotIndex - numKeySlots];
+
+        if (!key.active)
+            continue;
+
         const bool isUpper = key.manual == upperManual;
         const bool isPedal = key.manual == pedalDivision;
         const double manualScale = isUpper ? upperScale : lowerScale;
@@ -537,15 +543,7 @@ void ToneGenerator::renderChunk (
         // A slot whose release ended in the last sample no longer holds the manual.
         if (isUpper && key.active)
             anyUpperHeld = true;
-    };
-
-    for (auto& key : keySlots)
-        if (key.active)
-            renderKey (key);
-
-    for (auto& key : pedalSlots)
-        if (key.active)
-            renderKey (key);
+    }
 
     noUpperKeyHeld = !anyUpperHeld;
 

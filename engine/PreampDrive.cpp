@@ -19,10 +19,13 @@ PreampDrive::PreampDrive () noexcept
     : firstCurve (eccVoCurve ())
     , secondCurve (elVoCurve ())
 {
+    dcBlocker.prepare (48000.0, 0);
 }
 
-void PreampDrive::prepare (double sampleRate, int) noexcept
+void PreampDrive::prepare (double sampleRate, int maxBlockSize) noexcept
 {
+    dcBlocker.prepare (sampleRate, maxBlockSize);
+
     // Rates without sets of their own get those of the nearest rate, with the
     // low cut designed for the rate itself.
     rateSets.design (static_cast<int> (sampleRate));
@@ -33,6 +36,7 @@ void PreampDrive::useFilterSets (const SosSet& preampSet, const SosSet& lowCutSe
 {
     preamp.bind (preampSet);
     lowCut.bind (lowCutSet);
+    dcBlocker.reset ();
     firstCurve = eccVoCurve ();
     secondCurve = elVoCurve ();
 }
@@ -41,6 +45,7 @@ void PreampDrive::reset () noexcept
 {
     preamp.reset ();
     lowCut.reset ();
+    dcBlocker.reset ();
 }
 
 void PreampDrive::process (Frame upper, Frame lower, float leslieGain) noexcept
@@ -87,6 +92,8 @@ void PreampDrive::process (Frame upper, Frame lower, float leslieGain) noexcept
         x = curveLookup (second, x);
         data[j] = x * outputGain;
     }
+
+    dcBlocker.process (data, n);
 }
 
 } // namespace quarbell

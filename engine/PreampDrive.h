@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DcBlocker.h"
 #include "Frame.h"
 #include "Sos.h"
 #include "tables/FilterSets.h"
@@ -39,11 +40,13 @@ TransferCurve elVoCurve () noexcept;
 
 // Sums the two manual buses into one and runs it through the amplifier: preamp
 // tone filter, 30 Hz low cut, then two tube curves driven by leslieGain with a
-// gain compensation that keeps the small-signal level steady up to 0.5.
+// gain compensation that keeps the small-signal level steady up to 0.5, and a
+// 5 Hz high-pass that takes out the offset the curves' asymmetry leaves.
 class PreampDrive
 {
 public:
-    // Builds the curve tables if this is the first instance.
+    // Builds the curve tables if this is the first instance. Until prepare,
+    // the high-pass is set for 48000 Hz.
     PreampDrive () noexcept;
 
     // Binds the filters to the sets of the rate, clearing their state. Any
@@ -67,6 +70,7 @@ private:
     Sos lowCut;
     TransferCurve firstCurve;
     TransferCurve secondCurve;
+    DcBlocker dcBlocker;
 };
 
 } // namespace quarbell

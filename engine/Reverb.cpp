@@ -1,6 +1,7 @@
 #include "Reverb.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 
@@ -72,6 +73,45 @@ void ReverbLine::read (int32_t from, float* out, int numSamples) const noexcept
     }
 }
 
+int reverbLoopBlock (int sampleRate) noexcept
+{
+    const auto scaled = std::lround ((double) ReverbLimits::loopBlockAt48000 * sampleRate / 48000.0);
+    return (int) std::clamp (scaled, 1L, (long) ReverbLimits::maxLoopBlock);
+}
+
+void ReverbEcho::fetch (int delay, float* out, int numSamples) const noexcept
+{
+    int32_t from = writePos - delay;
+
+    if (from < 0)
+        from += size;
+
+    for (int done = 0; done < numSamples;)
+    {
+        const int run = std::min (numSamples - done, size - from);
+        std::memcpy (out + done, ring + from, sizeof (float) * (size_t) run);
+        done += run;
+        from = from + run == size ? 0 : from + run;
+    }
+}
+
+void ReverbEcho::push (const float* block, int numSamples) noexcept
+{
+    for (int done = 0; done < numSamples;)
+    {
+        const int run = std::min (numSamples - done, size - writePos);
+        std::memcpy (ring + writePos, block + done, sizeof (float) * (size_t) run);
+        done += run;
+        writePos = writePos + run == size ? 0 : writePos + run;
+    }
+}
+
+void ReverbEcho::clear () noexcept
+{
+    std::fill (std::begin (ring), std::end (ring), 0.0f);
+    writePos = 0;
+}
+
 float reverbRoomTime (float roomSize) noexcept
 {
     const int steps = std::max (0, (int) roomSize);
@@ -91,35 +131,58 @@ ReverbUnitTiming reverbUnitTiming (
     return timing;
 }
 
-void ReverbComb::process (const float* x, int numSamples, int history, float feedback) noexcept
+void ReverbComb::process (const float* x, int numSamples, int history, float feedback, int loopBlock) noexcept
 {
-    const int32_t first = line.begin (history, numSamples);
+    loopBlock = std::clamp (loopBlock, 1, ReverbLimits::maxLoopBlock);
 
-    for (int i = 0; i < numSamples; ++i)
-        input[i] = x[i] + feedback * out[i];
+    for (int done = 0; done < numSamples;)
+    {
+        const int n = std::min (loopBlock, numSamples - done);
+        const int32_t first = line.begin (history, n);
+        float* pieceOut = out + done;
 
-    // With a history shorter than the block, the output already reaches into
-    // this block's input, so the input goes in first.
-    line.write (input, numSamples);
-    line.read (first, out, numSamples);
+        echo.fetch (loopBlock, input, n);
+
+        for (int i = 0; i < n; ++i)
+            input[i] = x[done + i] + feedback * input[i];
+
+        // With a history shorter than the piece, the output already reaches
+        // into this piece's input, so the input goes in first.
+        line.write (input, n);
+        line.read (first, pieceOut, n);
+        echo.push (pieceOut, n);
+        done += n;
+    }
 }
 
-void ReverbAllPass::process (float* x, int numSamples, int history, float gain, float wetScale) noexcept
+void ReverbAllPass::process (float* x, int numSamples, int history, float gain, float wetScale, int loopBlock) noexcept
 {
-    const int32_t first = line.begin (history, numSamples);
+    loopBlock = std::clamp (loopBlock, 1, ReverbLimits::maxLoopBlock);
 
-    for (int i = 0; i < numSamples; ++i)
-        input[i] = x[i] - gain * delayed[i];
-
-    // With a history shorter than the block, entry i may already be this
-    // block's input, so every input is written before any is read back.
-    line.write (input, numSamples);
-    line.read (first, delayed, numSamples);
-
-    for (int i = 0; i < numSamples; ++i)
+    for (int done = 0; done < numSamples;)
     {
-        const float y = delayed[i] + gain * input[i];
-        x[i] += y * wetScale;
+        const int n = std::min (loopBlock, numSamples - done);
+        const int32_t first = line.begin (history, n);
+        float* piece = x + done;
+
+        echo.fetch (loopBlock, input, n);
+
+        for (int i = 0; i < n; ++i)
+            input[i] = piece[i] - gain * input[i];
+
+        // With a history shorter than the piece, entry i may already be this
+        // piece's input, so every input is written before any is read back.
+        line.write (input, n);
+        line.read (first, delayed, n);
+        echo.push (delayed, n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float y = delayed[i] + gain * input[i];
+            piece[i] += y * wetScale;
+        }
+
+        done += n;
     }
 }
 
@@ -133,18 +196,20 @@ void ReverbLine::clear () noexcept
 void ReverbComb::clear () noexcept
 {
     line.clear ();
+    echo.clear ();
     std::fill (std::begin (out), std::end (out), 0.0f);
 }
 
 void ReverbAllPass::clear () noexcept
 {
     line.clear ();
-    std::fill (std::begin (delayed), std::end (delayed), 0.0f);
+    echo.clear ();
 }
 
 void Reverb::prepare (double newSampleRate, int) noexcept
 {
     sampleRate = static_cast<int> (newSampleRate);
+    loopBlockSize = reverbLoopBlock (sampleRate);
 }
 
 void Reverb::reset () noexcept
@@ -178,7 +243,7 @@ void Reverb::processBlock (float* x, int numSamples, float wetScale) noexcept
 {
     // Every comb hears the dry signal; their outputs are added afterwards.
     for (int c = 0; c < numCombs; ++c)
-        combs[c].process (x, numSamples, combTimings[c].history, combTimings[c].gain);
+        combs[c].process (x, numSamples, combTimings[c].history, combTimings[c].gain, loopBlockSize);
 
     for (int c = 0; c < numCombs; ++c)
     {
@@ -189,7 +254,8 @@ void Reverb::processBlock (float* x, int numSamples, float wetScale) noexcept
     }
 
     for (int a = 0; a < numAllPasses; ++a)
-        allPasses[a].process (x, numSamples, allPassTimings[a].history, allPassTimings[a].gain, wetScale);
+        allPasses[a].process (
+            x, numSamples, allPassTimings[a].history, allPassTimings[a].gain, wetScale, loopBlockSize);
 }
 
 } // namespace quarbell

@@ -13,7 +13,18 @@ struct ReverbLimits
     static constexpr int maxHistory = 57600;
     static constexpr int lineSize = maxHistory + maxBlockSize;
     static constexpr float maxDelaySeconds = 0.3f;
+
+    // Every feedback loop is longer than its delay by one loop block: the
+    // block length the reverb was voiced at, 512 samples at 48000 Hz, scaled
+    // with the rate. Fixed, so that the room does not change with the host's
+    // block size.
+    static constexpr int loopBlockAt48000 = 512;
+    static constexpr int maxLoopBlock = maxBlockSize / 2;
 };
+
+// The loop block at a rate: round (512 R / 48000), kept within 1 and
+// maxLoopBlock (reached at 384000 Hz).
+int reverbLoopBlock (int sampleRate) noexcept;
 
 // Delay time in seconds, history length in samples and gain of one unit for
 // the current block.
@@ -57,13 +68,34 @@ private:
     int32_t kept = 0; // newest samples that still count as history
 };
 
-// A feedback comb that works on whole blocks: the feedback uses the unit's
-// output of the previous block, so the loop spans history + block size.
+// A unit's past outputs, for its feedback one loop block later.
+class ReverbEcho
+{
+public:
+    // Copies the numSamples outputs from `delay` samples back on.
+    void fetch (int delay, float* out, int numSamples) const noexcept;
+
+    void push (const float* block, int numSamples) noexcept;
+
+    void clear () noexcept;
+
+private:
+    static constexpr int size = 2 * ReverbLimits::maxLoopBlock;
+    float ring[size] {};
+    int32_t writePos = 0;
+};
+
+// A feedback comb whose output lags its input by the history and whose
+// feedback takes its output from one loop block back: the loop spans history
+// + loopBlock, as for a line updated in blocks of loopBlock, whatever blocks
+// it is given. Blocks are taken in pieces of at most loopBlock, so a piece
+// never needs its own output for its feedback.
 class ReverbComb
 {
 public:
     // Reads input, leaves this block's comb output in output().
-    void process (const float* input, int numSamples, int history, float feedback) noexcept;
+    void process (const float* input, int numSamples, int history, float feedback,
+        int loopBlock = ReverbLimits::loopBlockAt48000) noexcept;
 
     const float* output () const noexcept { return out; }
 
@@ -71,28 +103,34 @@ public:
 
 private:
     ReverbLine line;
+    ReverbEcho echo;
     float out[ReverbLimits::maxBlockSize] {};
     float input[ReverbLimits::maxBlockSize] {};
 };
 
-// A Schroeder all-pass on whole blocks, with the same block-wise feedback as
-// the comb. Adds its output, scaled by wetScale, to the signal in place.
+// A Schroeder all-pass with the same lag and loop as the comb. Adds its
+// output, scaled by wetScale, to the signal in place.
 class ReverbAllPass
 {
 public:
-    void process (float* x, int numSamples, int history, float gain, float wetScale) noexcept;
+    void process (float* x, int numSamples, int history, float gain, float wetScale,
+        int loopBlock = ReverbLimits::loopBlockAt48000) noexcept;
 
     void clear () noexcept;
 
 private:
     ReverbLine line;
+    ReverbEcho echo;
     float delayed[ReverbLimits::maxBlockSize] {};
     float input[ReverbLimits::maxBlockSize] {};
 };
 
 // Four combs and three all-passes, each adding its own output to the running
-// signal. The lines start silent; a prepare at another rate keeps them, only
-// reset() clears them. About 2 MB: keep it inside a heap object.
+// signal. The loops are those of 512-sample blocks at 48000 Hz (scaled with
+// the rate) for any host block size, so the tail is the same at every block
+// size and in an offline render. The lines start silent; a prepare at another
+// rate keeps them, only reset() clears them. About 2 MB: keep it inside a heap
+// object.
 class Reverb
 {
 public:
@@ -100,7 +138,8 @@ public:
     static constexpr int numAllPasses = 3;
     static constexpr int maxBlockSize = ReverbLimits::maxBlockSize;
 
-    // Takes the rate the delays are timed at; any block length is accepted.
+    // Takes the rate the delays and the loop block are timed at; any block
+    // length is accepted.
     void prepare (double sampleRate, int maxBlockSize) noexcept;
 
     void reset () noexcept;
@@ -112,11 +151,13 @@ public:
     // Timing of the last block processed.
     const ReverbUnitTiming& combTiming (int index) const noexcept { return combTimings[index]; }
     const ReverbUnitTiming& allPassTiming (int index) const noexcept { return allPassTimings[index]; }
+    int loopBlock () const noexcept { return loopBlockSize; }
 
 private:
     void processBlock (float* x, int numSamples, float wetScale) noexcept;
 
     int sampleRate = 48000;
+    int loopBlockSize = ReverbLimits::loopBlockAt48000;
     ReverbComb combs[numCombs];
     ReverbAllPass allPasses[numAllPasses];
     ReverbUnitTiming combTimings[numCombs];

@@ -139,8 +139,7 @@ struct PathLanes
 #endif
 
 #if QUARBELL_SIMD_AVX2
-#pragma GCC push_options
-#pragma GCC target("avx2")
+QUARBELL_BEGIN_AVX2
 } // namespace
 } // namespace quarbell
 
@@ -192,7 +191,7 @@ void wideTaps (
         right += rightTerms[k];
     }
 }
-#pragma GCC pop_options
+QUARBELL_END_AVX2
 #endif
 } // namespace
 

@@ -71,8 +71,7 @@ using simd::Float4;
 #endif
 
 #if QUARBELL_SIMD_AVX2
-#pragma GCC push_options
-#pragma GCC target("avx2")
+QUARBELL_BEGIN_AVX2
 } // namespace
 } // namespace quarbell
 
@@ -92,7 +91,7 @@ void runCascade8 (float* data, int n, const float* coefficients, int sectionCoun
     runCascade<Float8> (data, n, coefficients, sectionCount, z1, z2);
 }
 } // namespace lanes8
-#pragma GCC pop_options
+QUARBELL_END_AVX2
 #endif
 
 } // namespace

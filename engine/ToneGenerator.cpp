@@ -57,6 +57,7 @@ void ToneGenerator::selectTables (int newSampleRate)
     if (isPlayableSampleRate (newSampleRate))
     {
         sampleRate = newSampleRate;
+        percFadeStep = 1.0 / (percFadeMs * sampleRate * 0.001);
         selected = tonewheelTablesForRate (newSampleRate);
 
         if (selected == nullptr)
@@ -90,6 +91,9 @@ void ToneGenerator::reset () noexcept
         key.active = false;
         key.released = false;
     }
+
+    std::fill (std::begin (percTail), std::end (percTail), 0.0);
+    std::fill (std::begin (percTailStep), std::end (percTailStep), 0.0);
 
     for (int w = 0; w < numTonewheels; ++w)
         wheelPos[w] = twStart[w] + (wheelStaggerSamples * w < twLength[w] ? wheelStaggerSamples * w : 0);
@@ -125,7 +129,10 @@ bool ToneGenerator::noteOn (int note, int manual, int wheelNote, float keyClickL
     if (manual == upperManual)
     {
         if (noUpperKeyHeld && percEnvelope <= percussionThreshold)
+        {
             percEnvelope = percVolOn ? percLevelVolOn : percLevelVolOff;
+            percFade = 1.0;
+        }
 
         noUpperKeyHeld = false;
     }
@@ -329,6 +336,8 @@ void ToneGenerator::renderChunk (
     const double leakageScale = 0.01 * s.leakage;
 
     // The percussion envelope does not depend on the keys within a block.
+    // Once the decay has finished, the fade takes the level on down to 0.
+    double percLevel[chunkSize];
     alignas (16) double percScale[chunkSize];
     int percCount = 0; // samples up to the last one that sounds the percussion
 
@@ -336,9 +345,12 @@ void ToneGenerator::renderChunk (
     {
         if (percEnvelope > percussionThreshold)
             percEnvelope *= s.percDecayFactor;
+        else if (percFade > 0.0)
+            percFade = std::max (0.0, percFade - percFadeStep);
 
-        const bool sounding = s.percussionOn && percEnvelope > percussionThreshold;
-        percScale[i] = sounding ? upperScale * percEnvelope : 0.0;
+        const bool sounding = s.percussionOn && percFade > 0.0;
+        percLevel[i] = sounding ? percEnvelope * percFade : 0.0;
+        percScale[i] = upperScale * percLevel[i];
 
         if (sounding)
             percCount = i + 1;
@@ -349,6 +361,13 @@ void ToneGenerator::renderChunk (
 
     for (int t = 0; t < numPedalTerms; ++t)
         pedalGains[t] = s.pedalGain[pedalTerms[t].drawbar] * pedalTerms[t].level;
+
+    // Upper keys whose release ends in this chunk while the percussion sounds
+    // hand it on to a fading tail on its wheel, from the next sample on.
+    int tailWheel[numKeySlots];
+    int tailFrom[numKeySlots];
+    double tailLevel[numKeySlots];
+    int tailStarts = 0;
 
     // Which wheels this chunk reads. A drawbar at gain 0 adds exact zeros: skipped.
     bool needSamples[numTonewheels] {};
@@ -375,6 +394,10 @@ void ToneGenerator::renderChunk (
             for (int t = 0; t < numPedalTerms; ++t)
                 if (pedalGains[t] != 0.0f)
                     needLeaked[key.wheel[t]] = true;
+
+    for (int w = 0; w < numTonewheels; ++w)
+        if (percTail[w] > 0.0)
+            needSamples[w] = true;
 
     for (int w = 0; w < numTonewheels; ++w)
     {
@@ -537,6 +560,14 @@ void ToneGenerator::renderChunk (
                     value += percScale[i] * percSource[i];
 
                 out[i] = value;
+
+                if (!key.active && isUpper && i < percCount && percLevel[i] > 0.0)
+                {
+                    tailWheel[tailStarts] = key.wheel[s.percDrawbar];
+                    tailFrom[tailStarts] = i + 1;
+                    tailLevel[tailStarts] = percLevel[i];
+                    ++tailStarts;
+                }
             }
         }
 
@@ -546,6 +577,7 @@ void ToneGenerator::renderChunk (
     }
 
     noUpperKeyHeld = !anyUpperHeld;
+    renderPercussionTails (sum[0], n, upperScale, s.percussionOn, tailWheel, tailFrom, tailLevel, tailStarts);
 
     for (int w = 0; w < numTonewheels; ++w)
     {
@@ -566,6 +598,61 @@ void ToneGenerator::renderChunk (
     if (pedal != nullptr)
         for (int i = 0; i < n; ++i)
             pedal[i] = static_cast<float> (static_cast<float> (sum[2][i]) * outputScale);
+}
+
+// Each tail falls linearly to 0 within percFadeMs of its last start; a key
+// ending on a wheel whose tail still sounds adds its level to it.
+void ToneGenerator::renderPercussionTails (double* out, int n, double upperScale, bool heard, const int* startWheel,
+    const int* startFrom, const double* startLevel, int starts) noexcept
+{
+    bool sounding[numTonewheels] {};
+
+    for (int w = 0; w < numTonewheels; ++w)
+        sounding[w] = percTail[w] > 0.0;
+
+    for (int e = 0; e < starts; ++e)
+        sounding[startWheel[e]] = true;
+
+    for (int w = 0; w < numTonewheels; ++w)
+    {
+        if (!sounding[w])
+            continue;
+
+        double level = percTail[w];
+        double step = percTailStep[w];
+        const double* wheel = wheelSamples[w];
+
+        auto start = [&] (int at)
+        {
+            for (int e = 0; e < starts; ++e)
+            {
+                if (startWheel[e] == w && startFrom[e] == at)
+                {
+                    level += startLevel[e];
+                    step = level * percFadeStep;
+                }
+            }
+        };
+
+        for (int i = 0; i < n; ++i)
+        {
+            start (i);
+
+            if (level <= 0.0)
+                continue;
+
+            level -= step;
+
+            if (level <= 0.0)
+                level = 0.0;
+            else if (heard)
+                out[i] += upperScale * level * wheel[i];
+        }
+
+        start (n); // a key that ended on the last sample: its tail starts with the next chunk
+        percTail[w] = level;
+        percTailStep[w] = step;
+    }
 }
 
 } // namespace quarbell

@@ -87,6 +87,8 @@ public:
     int32_t wheelPosition (int wheel) const noexcept { return wheelPos[wheel]; }
     const TonewheelTables& tables () const noexcept { return *twTables; }
     float percussionEnvelope () const noexcept { return percEnvelope; }
+    // 1 while the percussion decays, falling to 0 over percFadeMs once it has finished.
+    double percussionFade () const noexcept { return percFade; }
     bool isUpperManualIdle () const noexcept { return noUpperKeyHeld; }
 
     static constexpr float contactSpacingMs = 0.15f;
@@ -95,6 +97,10 @@ public:
     static constexpr float percDecayFastMs = 100.0f;
     static constexpr float percLevelVolOn = 3.0f;
     static constexpr float percLevelVolOff = 6.0f;
+
+    // The percussion does not stop dead, neither at the end of its decay nor
+    // when its key's release ends: it fades out over this time.
+    static constexpr double percFadeMs = 5.0;
 
     // Samples rendered in one go: each wheel's samples of a stretch are read
     // once, then every key adds its drawbars over the whole stretch.
@@ -105,12 +111,21 @@ private:
     void selectTables (int sampleRate);
     void renderChunk (
         float* upper, float* lower, float* pedal, int numSamples, const GeneratorBlockSettings& settings) noexcept;
+    void renderPercussionTails (double* out, int n, double upperScale, bool heard, const int* startWheel,
+        const int* startFrom, const double* startLevel, int starts) noexcept;
 
     KeySlot keySlots[numKeySlots];
     KeySlot pedalSlots[numPedalSlots]; // a term of pedalTerms in each drawbar place
     int32_t wheelPos[numTonewheels] {};
     bool noUpperKeyHeld = true;
     float percEnvelope = 0.0f;
+    double percFade = 0.0;
+    double percFadeStep = 0.0; // per sample
+
+    // The percussion of released keys, fading out per wheel: its level (as the
+    // envelope) and its fall per sample.
+    double percTail[numTonewheels] {};
+    double percTailStep[numTonewheels] {};
 
     const TonewheelTables* twTables = nullptr;
     GeneratedTonewheels ownTables; // loops of a rate without shared tables

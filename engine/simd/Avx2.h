@@ -1,11 +1,8 @@
 #pragma once
 
 // Eight-lane types for processors with AVX2, with the interface of Float4.
-// Include this only between
-//     #pragma GCC push_options
-//     #pragma GCC target ("avx2")
-// and the matching pop, and call what is built on it only when
-// simd::haveAvx2 () says so.
+// Include this only between QUARBELL_BEGIN_AVX2 and QUARBELL_END_AVX2, and
+// call what is built on it only when simd::haveAvx2 () says so.
 
 #include "Simd.h"
 

@@ -17,6 +17,9 @@
 #include <emmintrin.h>
 #define QUARBELL_SIMD_SSE2 1
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// Included here, outside the AVX2 regions, so its own functions keep their
+// targets.
+#include <immintrin.h>
 #define QUARBELL_SIMD_AVX2 1
 #endif
 #elif QUARBELL_SIMD && defined(__ARM_NEON) && defined(__aarch64__)
@@ -26,6 +29,16 @@
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <xmmintrin.h>
+#endif
+
+// Code between these two is compiled for AVX2 (GCC and clang spell it
+// differently); what it defines may run only when haveAvx2 () says so.
+#if defined(__clang__)
+#define QUARBELL_BEGIN_AVX2 _Pragma ("clang attribute push (__attribute__ ((target (\"avx2\"))), apply_to = function)")
+#define QUARBELL_END_AVX2 _Pragma ("clang attribute pop")
+#else
+#define QUARBELL_BEGIN_AVX2 _Pragma ("GCC push_options") _Pragma ("GCC target (\"avx2\")")
+#define QUARBELL_END_AVX2 _Pragma ("GCC pop_options")
 #endif
 
 namespace quarbell::simd

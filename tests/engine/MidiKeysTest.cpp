@@ -224,7 +224,8 @@ TEST (MidiKeys, AllNotesOffReleasesAndAllSoundOffSilencesAtOnce)
         {
             // As a note-off for every key: the 1 ms release, then nothing.
             EXPECT_NE (block.left[0], 0.0f);
-            EXPECT_EQ (block.left[60], 0.0f);
+            // The percussion fades over 5 ms after the 1 ms release.
+            EXPECT_EQ (block.left[300], 0.0f);
         }
         else
         {

@@ -2,7 +2,9 @@
 // same key, envelope, contact, leakage and percussion rules, every slot in
 // index order. The generator may sum a sample's contributions in double in
 // any order and round once; the reference sums them in double in the plain
-// order (and, for comparison, also in float one contribution at a time).
+// order (and, for comparison, also in float one contribution at a time). The
+// percussion fades out over 5 ms once its decay has finished, and a key whose
+// release ends leaves its percussion fading out over 5 ms on its wheel.
 
 #include <ToneGenerator.h>
 
@@ -48,7 +50,10 @@ struct ReferenceGenerator
         if (manual == 1)
         {
             if (noUpperKeyHeld && percEnvelope <= 0.1)
+            {
                 percEnvelope = percVolOn ? 3.0f : 6.0f;
+                percFade = 1.0;
+            }
             noUpperKeyHeld = false;
         }
 
@@ -91,6 +96,7 @@ struct ReferenceGenerator
     {
         const double upperScale = 2.0 * s.balance, lowerScale = 2.0 * (1.0 - s.balance);
         const double leakageScale = 0.01 * s.leakage;
+        const double fadeStep = 1.0 / (5.0 * sampleRate * 0.001);
 
         for (int i = 0; i < n; ++i)
         {
@@ -99,6 +105,26 @@ struct ReferenceGenerator
 
             if (percEnvelope > 0.1)
                 percEnvelope *= s.percDecayFactor;
+            else
+                percFade = std::max (0.0, percFade - fadeStep);
+
+            const bool percussionSounds = s.percussionOn && percFade > 0.0;
+            const double percLevel = percEnvelope * percFade;
+
+            for (int w = 0; w < quarbell::numTonewheels; ++w)
+            {
+                if (tail[w] <= 0.0)
+                    continue;
+
+                tail[w] = std::max (0.0, tail[w] - tailStep[w]);
+
+                if (s.percussionOn && tail[w] > 0.0)
+                {
+                    const double c = upperScale * tail[w] * sample (w);
+                    sum[0] += c;
+                    floatSum[0] += c;
+                }
+            }
 
             noUpperKeyHeld = true;
 
@@ -146,11 +172,18 @@ struct ReferenceGenerator
                         floatSum[bus] += c;
                     }
 
-                if (isUpper && s.percussionOn && percEnvelope > 0.1)
+                if (isUpper && percussionSounds)
                 {
-                    const double c = upperScale * percEnvelope * sample (key.wheel[s.percDrawbar]);
+                    const double c = upperScale * percLevel * sample (key.wheel[s.percDrawbar]);
                     sum[0] += c;
                     floatSum[0] += c;
+
+                    if (ended)
+                    {
+                        const int w = key.wheel[s.percDrawbar];
+                        tail[w] += percLevel;
+                        tailStep[w] = tail[w] * fadeStep;
+                    }
                 }
             }
 
@@ -170,6 +203,9 @@ struct ReferenceGenerator
     KeySlot keys[ToneGenerator::numKeySlots];
     int32_t wheelPos[quarbell::numTonewheels] {};
     float percEnvelope = 0.0f;
+    double percFade = 0.0;
+    double tail[quarbell::numTonewheels] {};
+    double tailStep[quarbell::numTonewheels] {};
     bool noUpperKeyHeld = true;
 };
 
@@ -296,6 +332,7 @@ TEST_P (GeneratorReference, FollowsThePlainSampleBySampleSum)
             ASSERT_EQ (generator.wheelPosition (w), reference.wheelPos[w]) << "wheel " << w;
 
         ASSERT_EQ (generator.percussionEnvelope (), reference.percEnvelope) << "block " << block;
+        ASSERT_EQ (generator.percussionFade (), reference.percFade) << "block " << block;
         ASSERT_EQ (generator.isUpperManualIdle (), reference.noUpperKeyHeld) << "block " << block;
     }
 

@@ -55,11 +55,18 @@ const ReverbUnitTiming& timing (const Reverb& reverb, int unit)
     return unit < Reverb::numCombs ? reverb.combTiming (unit) : reverb.allPassTiming (unit - Reverb::numCombs);
 }
 
-// Sample-by-sample model of the block-wise units: a unit's output lags its
-// input by L samples, and its feedback comes from its output N samples back,
-// so the loop spans L + N.
-std::vector<double> referenceReverb (const std::vector<float>& input, int blockSize, const Settings& s)
+// The loop block: 512 samples at 48000 Hz, scaled with the rate.
+int loopBlockAt (int sampleRate)
 {
+    return (int) std::lround (512.0 * sampleRate / 48000.0);
+}
+
+// Sample-by-sample model of the units: a unit's output lags its input by L
+// samples, and its feedback comes from its output one loop block N back, so
+// the loop spans L + N, whatever the host's block size.
+std::vector<double> referenceReverb (const std::vector<float>& input, const Settings& s)
+{
+    const int loopBlock = loopBlockAt (s.sampleRate);
     const double roomTime = (int) s.roomSize * 0.00294;
     const double wet = 0.125 * s.mix;
     const long n = (long) input.size ();
@@ -81,7 +88,7 @@ std::vector<double> referenceReverb (const std::vector<float>& input, int blockS
         for (long t = 0; t < n; ++t)
         {
             const double in = comb ? dry[(size_t) t] : x[(size_t) t];
-            const double fedBack = at (line, t - blockSize - lag);
+            const double fedBack = at (line, t - loopBlock - lag);
             line[(size_t) t] = comb ? in + g * fedBack : in - g * fedBack;
             const double out = comb ? at (line, t - lag) : at (line, t - lag) + g * line[(size_t) t];
             added[(size_t) t] = out * wet;
@@ -215,22 +222,24 @@ TEST (Reverb, ZeroMixPassesInputButKeepsFillingTheLines)
     EXPECT_EQ (run (*reverb, noisy, 512, dryOnly), noisy);
 
     // An impulse goes into the units while the mix is 0 and passes unchanged;
-    // once the mix is up, the first comb's echo comes out 2432 samples after it.
+    // once the mix is up, the second comb's echo comes out 2955 samples after it.
     auto filled = std::make_unique<Reverb> ();
     EXPECT_EQ (run (*filled, impulse (960), 480, dryOnly), impulse (960));
 
     Settings wet = dryOnly;
     wet.mix = 1.0f;
-    const auto later = run (*filled, std::vector<float> (1920, 0.0f), 480, wet);
-    EXPECT_NEAR (later[2432 - 960], 0.125 * allPassShare, 1e-6);
+    const auto later = run (*filled, std::vector<float> (2400, 0.0f), 480, wet);
+    EXPECT_NEAR (later[2955 - 960], 0.125 * allPassShare, 1e-6);
 }
 
 TEST (Reverb, ImpulseGivesTheCombEchoes)
 {
-    // With blocks of 480 at 48000 Hz and room size 25, no all-pass echo of the
-    // impulse lands on a comb's first or second echo, so those carry only the
-    // comb itself, passed through the all-passes' immediate share.
-    constexpr int blockSize = 480;
+    // At 48000 Hz and room size 25 the loops are L + 512 samples, also in
+    // blocks of 480. No all-pass echo of the impulse lands on the first or
+    // second echo of combs 2 to 4, so those carry only the comb itself, passed
+    // through the all-passes' immediate share. (The third all-pass's second
+    // echo, 960 + 1472, lands on the first comb's.)
+    constexpr int blockSize = 480, loopBlock = 512;
     const int lags[Reverb::numCombs] { 2432, 2955, 3099, 3524 };
 
     auto reverb = std::make_unique<Reverb> ();
@@ -243,18 +252,18 @@ TEST (Reverb, ImpulseGivesTheCombEchoes)
         ASSERT_EQ (out[(size_t) i], 0.0f) << i;
     EXPECT_NE (out[489], 0.0f);
 
-    for (int c = 0; c < Reverb::numCombs; ++c)
+    for (int c = 1; c < Reverb::numCombs; ++c)
     {
         const double first = 0.125 * allPassShare;
         EXPECT_NEAR (out[(size_t) lags[c]], first, 1e-6) << "comb " << c;
-        EXPECT_NEAR (out[(size_t) (2 * lags[c] + blockSize)], first * gainConstants[c], 1e-6) << "comb " << c;
+        EXPECT_NEAR (out[(size_t) (2 * lags[c] + loopBlock)], first * gainConstants[c], 1e-6) << "comb " << c;
     }
 }
 
 TEST (Reverb, MatchesSampleBySampleModel)
 {
-    // The model assumes one block size throughout (the loops span L + N), so
-    // every run is a whole number of blocks.
+    // Block sizes other than the loop block, longer and shorter, give the
+    // same loops.
     struct Case
     {
         Settings settings;
@@ -279,7 +288,7 @@ TEST (Reverb, MatchesSampleBySampleModel)
 
         auto reverb = std::make_unique<Reverb> ();
         const auto out = run (*reverb, input, c.blockSize, c.settings);
-        const auto expected = referenceReverb (input, c.blockSize, c.settings);
+        const auto expected = referenceReverb (input, c.settings);
 
         double worst = 0.0;
 

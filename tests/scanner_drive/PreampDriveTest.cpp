@@ -41,6 +41,20 @@ LowCut lowCut48000 ()
 // The product of the two tube slopes at 0.
 constexpr double tubeSlopes = 1.0145;
 
+constexpr double twoPi = 2.0 * 3.14159265358979323846;
+
+// The pole of the 5 Hz high-pass behind the curves at 48000 Hz, and its gain
+// at a frequency.
+const double highPassPole = 1.0 - twoPi * 5.0 / 48000.0;
+
+double highPassGain (double hz)
+{
+    const double w = twoPi * hz / 48000.0;
+    const double zeroDistance = std::hypot (1.0 - std::cos (w), std::sin (w));
+    const double poleDistance = std::hypot (1.0 - highPassPole * std::cos (w), highPassPole * std::sin (w));
+    return zeroDistance / poleDistance;
+}
+
 std::vector<float> drive (PreampDrive& stage, std::vector<float> upper, std::vector<float> lower, float g)
 {
     stage.process ({ upper.data (), (int) upper.size (), 48000 }, { lower.data (), (int) lower.size (), 48000 }, g);
@@ -188,7 +202,7 @@ TEST (PreampDrive, RunsThePreampAndTheLowCut)
     EXPECT_NEAR (out[0], 0.1 * 0.99722707 * tubeSlopes * 0.01 / 0.01001, 1e-4);
     EXPECT_LT (std::abs (out.back ()), 0.002);
 
-    // 10 Hz lies 19 dB down.
+    // 10 Hz lies 19 dB down, and 1 dB more in the 5 Hz high-pass.
     PreampDrive subsonic;
     subsonic.useFilterSets (passThrough, lc.set ());
     std::vector<float> tenHertz (48000);
@@ -198,7 +212,7 @@ TEST (PreampDrive, RunsThePreampAndTheLowCut)
 
     const auto low = drive (subsonic, tenHertz, silence, 0.01f);
     const auto [lowest, highest] = std::minmax_element (low.begin () + 24000, low.end ());
-    EXPECT_NEAR ((*highest - *lowest) / 2.0, 0.1 * 0.11043 * tubeSlopes * 0.01 / 0.01001, 0.0003);
+    EXPECT_NEAR ((*highest - *lowest) / 2.0, 0.1 * 0.11043 * highPassGain (10.0) * tubeSlopes * 0.01 / 0.01001, 0.0003);
 
     // Preparing again clears the filter state.
     stage.useFilterSets (passThrough, lc.set ());
@@ -217,20 +231,27 @@ TEST (PreampDrive, CleanAtTheLowestGain)
     stage.useFilterSets (passThrough, passThrough);
     const auto out = drive (stage, sine, silence, 0.01f);
 
-    // Least-squares gain against the input sine, then what is left over.
-    double cross = 0.0, power = 0.0;
+    // Least-squares gain against the input sine and its quadrature (the 5 Hz
+    // high-pass turns 1 kHz by 0.3 degrees), then what is left over.
+    std::vector<float> cosine (n);
+
+    for (int i = 0; i < n; ++i)
+        cosine[(size_t) i] = (float) (0.5 * std::cos (twoPi * 1000.0 * i / 48000.0));
+
+    double cross = 0.0, quadrature = 0.0, power = 0.0;
 
     for (int i = 0; i < n; ++i)
     {
         cross += (double) out[(size_t) i] * sine[(size_t) i];
+        quadrature += (double) out[(size_t) i] * cosine[(size_t) i];
         power += (double) sine[(size_t) i] * sine[(size_t) i];
     }
 
-    const double gain = cross / power;
+    const double gain = cross / power, turned = quadrature / power;
     double residual = 0.0;
 
     for (int i = 0; i < n; ++i)
-        residual += std::pow (out[(size_t) i] - gain * sine[(size_t) i], 2.0);
+        residual += std::pow (out[(size_t) i] - gain * sine[(size_t) i] - turned * cosine[(size_t) i], 2.0);
 
     EXPECT_NEAR (gain, tubeSlopes * 0.01 / 0.01001, 3e-3);
     EXPECT_LT (std::sqrt (residual / power), 0.005) << "distortion";
@@ -251,23 +272,30 @@ TEST (PreampDrive, FullGainClipsTheNegativeHalfHard)
     // Below -4 / 5.25 of input the first tube sits at its end value 1.08767.
     const float plateau
         = quarbell::curveLookup (quarbell::elVoCurve (), 1.08767f * (float) (1.0 / 3.50001)) * (float) (1.0 / 0.75001);
-    double mean = 0.0;
     float highest = 0.0f, lowest = 0.0f;
+    auto clipped = [&] (int i) { return sine[(size_t) i] * 5.25f < -4.0f; };
+
+    // The high-pass shifts the plateau by the offset it has taken out so far.
+    int firstClipped = 0;
+
+    while (!clipped (firstClipped))
+        ++firstClipped;
+
+    EXPECT_NEAR (out[(size_t) firstClipped], plateau, 0.03);
 
     for (int i = 0; i < n; ++i)
     {
-        if (sine[(size_t) i] * 5.25f < -4.0f)
+        // The first tube holds its end value: only the high-pass's slow decay
+        // moves the output, y[n] = a y[n-1].
+        if (i > 0 && clipped (i) && clipped (i - 1))
         {
-            ASSERT_EQ (out[(size_t) i], plateau) << i;
+            ASSERT_NEAR (out[(size_t) i], highPassPole * out[(size_t) i - 1], 1e-6) << i;
         }
 
-        mean += out[(size_t) i] / n;
         highest = std::max (highest, out[(size_t) i]);
         lowest = std::min (lowest, out[(size_t) i]);
     }
 
-    EXPECT_EQ (lowest, plateau);
     EXPECT_GT (highest, 0.25f);
     EXPECT_LT (highest, -lowest * 0.85f) << "the positive half flattens softly below the clipped one";
-    EXPECT_LT (mean, -0.02) << "asymmetry puts even harmonics and DC into the output";
 }

@@ -42,6 +42,12 @@ constexpr FixedPlace fixedPlaces[] = {
 
 // Later parameters shown as rockers, by ID.
 constexpr const char* laterSwitchIds[] = { "rotaryModel", "rotaryStop" };
+// The pedal pair sits under the upper drawbars, shorter than the manuals' bars
+// to fit above the lower panel, at the manuals' 32-pixel spacing.
+constexpr FixedPlace pedalPlaces[] = {
+    { "pedaldrawbar0", 203, 208, 40, 76 },
+    { "pedaldrawbar1", 235, 208, 40, 76 },
+};
 
 const FixedPlace* fixedPlaceOf (const juce::String& name)
 {
@@ -133,6 +139,22 @@ VelmoranAudioProcessorEditor::VelmoranAudioProcessorEditor (VelmoranAudioProcess
             for (auto* id : laterSwitchIds)
                 if (ranged->getParameterID () == id)
                     addLaterSwitch (*ranged);
+    // The pedal drawbars come after the original parameters; they have
+    // places of their own.
+    const quarbell::ParameterId pedalIds[] { quarbell::ParameterId::pedaldrawbar0,
+        quarbell::ParameterId::pedaldrawbar1 };
+
+    for (int k = 0; k < numPedalDrawbars; ++k)
+        if (auto* f = dynamic_cast<juce::AudioParameterFloat*> (parameters[(int) pedalIds[k]]))
+            addPedalDrawbar (k, *f);
+
+    // The background has no word for them: a label of their own, in the grey of the name plate.
+    pedalLabel.setText ("PEDAL", juce::dontSendNotification);
+    pedalLabel.setFont (juce::Font (11.0f, juce::Font::bold));
+    pedalLabel.setColour (juce::Label::textColourId, juce::Colour (0xff8c8c8c));
+    pedalLabel.setJustificationType (juce::Justification::centredRight);
+    pedalLabel.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (pedalLabel);
 
     // Last child, so it lies on top. It keeps the default look and feel.
     addAndMakeVisible (presetBox);
@@ -171,6 +193,24 @@ VelmoranAudioProcessorEditor::~VelmoranAudioProcessorEditor ()
 
     for (auto& later : laterSwitches)
         later.button->setLookAndFeel (nullptr);
+    for (auto& slider : pedalDrawbars)
+        slider.setLookAndFeel (nullptr);
+}
+
+void VelmoranAudioProcessorEditor::addPedalDrawbar (int k, juce::AudioParameterFloat& parameter)
+{
+    // A drawbar like the manuals' ones, outside the list of original controls.
+    auto& slider = pedalDrawbars[k];
+    pedalParameters[k] = &parameter;
+    slider.setName (parameter.getParameterID ());
+    slider.setComponentID (parameter.getName (1024));
+    slider.setSliderStyle (juce::Slider::LinearVertical);
+    slider.setRange (parameter.range.start, parameter.range.end, 1.0);
+    setStartingValue (slider, parameter.get ());
+    slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 300, 20);
+    slider.setLookAndFeel (&otherLookAndFeel);
+    slider.addListener (this);
+    addAndMakeVisible (slider);
 }
 
 void VelmoranAudioProcessorEditor::addFloatSlider (juce::AudioParameterFloat& parameter)
@@ -305,6 +345,13 @@ void VelmoranAudioProcessorEditor::resized ()
     for (auto& later : laterSwitches)
         if (auto* place = fixedPlaceOf (later.button->getName ()))
             later.button->setBounds (place->x, place->y, place->width, place->height);
+    for (int k = 0; k < numPedalDrawbars; ++k)
+    {
+        const auto& place = pedalPlaces[k];
+        pedalDrawbars[k].setBounds (place.x, place.y, place.width, place.height);
+    }
+
+    pedalLabel.setBounds (pedalPlaces[0].x - 48, pedalPlaces[0].y + 2, 46, 16);
 }
 
 void VelmoranAudioProcessorEditor::timerCallback ()
@@ -325,10 +372,26 @@ void VelmoranAudioProcessorEditor::timerCallback ()
 
     for (auto& later : laterSwitches)
         later.button->setToggleState (isOn (*later.parameter), juce::dontSendNotification);
+    for (int k = 0; k < numPedalDrawbars; ++k)
+        if (pedalParameters[k] != nullptr)
+            pedalDrawbars[k].setValue (pedalParameters[k]->get (), juce::dontSendNotification);
 }
 
 void VelmoranAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
 {
+    for (int k = 0; k < numPedalDrawbars; ++k)
+    {
+        if (slider == &pedalDrawbars[k] && pedalParameters[k] != nullptr)
+        {
+            const auto value = static_cast<float> (slider->getValue ());
+
+            if (value != pedalParameters[k]->get ())
+                setAndNotify (*pedalParameters[k], value);
+
+            return;
+        }
+    }
+
     const auto& parameters = audioProcessor.getParameters ();
     const int i = controls.indexOf (slider);
 

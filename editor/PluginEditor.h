@@ -44,12 +44,17 @@ public:
     juce::ToggleButton* getLaterSwitch (const juce::String& parameterId) const noexcept;
     juce::ComboBox& getPresetBox () noexcept { return presetBox; }
 
+    // The pedal 16' (k = 0) and 8' (k = 1) drawbars, placed apart from the manuals' controls.
+    static constexpr int numPedalDrawbars = 2;
+    juce::Slider& getPedalDrawbar (int k) noexcept { return pedalDrawbars[k]; }
+
 private:
     void addFloatSlider (juce::AudioParameterFloat& parameter);
     void addIntSlider (juce::AudioParameterInt& parameter);
     void addToggleButton (juce::AudioParameterBool& parameter);
     void addLaterSwitch (juce::RangedAudioParameter& parameter);
     void applyChosenPreset ();
+    void addPedalDrawbar (int k, juce::AudioParameterFloat& parameter);
 
     // Declared before the look and feel, so the controls outlive it: the
     // destructor detaches it from them first.
@@ -57,6 +62,9 @@ private:
     juce::OwnedArray<juce::Slider> intSliders;
     juce::OwnedArray<juce::ToggleButton> toggleButtons;
     juce::Array<juce::Component*> controls;
+    juce::Slider pedalDrawbars[numPedalDrawbars];
+    juce::AudioParameterFloat* pedalParameters[numPedalDrawbars] {};
+    juce::Label pedalLabel;
 
     // Rockers of parameters after the original ones: a two-way choice or a
     // switch, on at its upper value.

@@ -44,7 +44,8 @@ juce::Point<int> scaledSize (const juce::Image& image, float s)
 
 DrawbarColour drawbarColourFor (const juce::String& componentId)
 {
-    for (auto* id : { "0", "1", "l0", "l1" })
+    // The pedal drawbars are brown too, like the manuals' lowest footages.
+    for (auto* id : { "0", "1", "l0", "l1", "Pedal 16'", "Pedal 8'" })
         if (componentId == id)
             return DrawbarColour::brown;
 

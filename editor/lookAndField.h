@@ -11,7 +11,8 @@ namespace ControlGeometry
 // Size of an image scaled by s, each side truncated; a missing image is 0 x 0.
 juce::Point<int> scaledSize (const juce::Image& image, float s);
 
-// Which picture a drawbar uses, chosen by its component ID ("0".."8", "l0".."l8").
+// Which picture a drawbar uses, chosen by its component ID ("0".."8", "l0".."l8",
+// "Pedal 16'", "Pedal 8'").
 enum class DrawbarColour
 {
     brown,

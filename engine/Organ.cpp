@@ -23,6 +23,8 @@ constexpr int allNotesOff = 123;
 // MIDI channels of the two manuals when the keyboard is not split.
 constexpr int upperChannel = 1;
 constexpr int lowerChannel = 2;
+// The pedals, whatever the split switch.
+constexpr int pedalChannel = 3;
 
 constexpr int upperManual = 1;
 constexpr int lowerManual = 2;
@@ -105,6 +107,12 @@ void Organ::change (OrganSettings& settings, ParameterId id, float value, OrganL
 
 void Organ::handleNoteOn (int channel, int note, OrganSettings& settings, OrganListener* listener) noexcept
 {
+    if (channel == pedalChannel)
+    {
+        toneGenerator.pedalNoteOn (note, settings[ParameterId::keyClickLevel]);
+        return;
+    }
+
     if (settings.isOn (ParameterId::splitlearn))
     {
         // The learned note only sets the split point; it does not sound.
@@ -155,7 +163,10 @@ void Organ::handleMidiEvent (const MidiEvent& event, OrganSettings& settings, Or
     }
     else if (type == midi::noteOff || type == midi::noteOn)
     {
-        toneGenerator.noteOff (data1);
+        if (channel == pedalChannel)
+            toneGenerator.pedalNoteOff (data1);
+        else
+            toneGenerator.noteOff (data1);
     }
     else if (type == midi::controlChange && data1 == midi::allNotesOff)
     {
@@ -202,6 +213,9 @@ GeneratorBlockSettings Organ::makeGeneratorSettings (const OrganSettings& settin
         s.lowerGain[k] = ToneGenerator::drawbarGain (settings[lowerDrawbar (k)]);
     }
 
+    s.pedalGain[0] = ToneGenerator::drawbarGain (settings[ParameterId::pedaldrawbar0]);
+    s.pedalGain[1] = ToneGenerator::drawbarGain (settings[ParameterId::pedaldrawbar1]);
+
     s.releaseStep = toneGenerator.releaseStep ();
     s.keyClickStep = toneGenerator.keyClickStep (settings[ParameterId::keyClickLevel]);
     s.percDecayFactor = toneGenerator.percussionDecayFactor (settings.isOn (ParameterId::percSpeed));
@@ -240,7 +254,10 @@ void Organ::process (float* left, float* right, int numSamples, OrganSettings& s
         float* upper = left + done;
         float* lower = right + done;
         const auto generatorSettings = makeGeneratorSettings (settings);
+        float* pedal = pedalBus;
         int rendered = 0;
+        // With both pedal drawbars in, the lower bus is left exactly as it was.
+        pedalBusHeard = generatorSettings.pedalGain[0] != 0.0f || generatorSettings.pedalGain[1] != 0.0f;
 
         for (; next < numEvents && positionOf (events[next]) < done + n; ++next)
         {
@@ -248,14 +265,15 @@ void Organ::process (float* left, float* right, int numSamples, OrganSettings& s
 
             if (at > rendered)
             {
-                toneGenerator.process (upper + rendered, lower + rendered, at - rendered, generatorSettings);
+                toneGenerator.process (
+                    upper + rendered, lower + rendered, pedal + rendered, at - rendered, generatorSettings);
                 rendered = at;
             }
 
             handleMidiEvent (events[next], settings, listener);
         }
 
-        toneGenerator.process (upper + rendered, lower + rendered, n - rendered, generatorSettings);
+        toneGenerator.process (upper + rendered, lower + rendered, pedal + rendered, n - rendered, generatorSettings);
         renderEffects (upper, lower, n, settings);
     }
 
@@ -269,7 +287,10 @@ void Organ::renderEffects (float* upper, float* lower, int numSamples, const Org
     const OutputTap tap = outputTap;
 
     if (tap == OutputTap::generator)
+    {
+        addPedalBus (lower, numSamples);
         return;
+    }
 
     const Frame upperFrame { upper, numSamples, sampleRateHz };
     const Frame lowerFrame { lower, numSamples, sampleRateHz };
@@ -281,6 +302,8 @@ void Organ::renderEffects (float* upper, float* lower, int numSamples, const Org
 
     if (settings.isOn (ParameterId::vcDownOnOff))
         lowerVibrato.Apply (lowerFrame, scanner.mix, scanner.depth);
+
+    addPedalBus (lower, numSamples);
 
     if (tap == OutputTap::scanner)
         return;
@@ -305,6 +328,13 @@ void Organ::renderEffects (float* upper, float* lower, int numSamples, const Org
     cabinetSettings.hornBassMix = settings[ParameterId::leslieHQBass];
     cabinetSettings.micAngleDegrees = settings[ParameterId::micAngle];
     cabinet.process (upper, lower, numSamples, cabinetSettings);
+}
+
+void Organ::addPedalBus (float* lower, int numSamples) noexcept
+{
+    if (pedalBusHeard)
+        for (int i = 0; i < numSamples; ++i)
+            lower[i] += pedalBus[i];
 }
 
 } // namespace quarbell

@@ -99,6 +99,8 @@ private:
     static void change (OrganSettings& settings, ParameterId id, float value, OrganListener* listener) noexcept;
     GeneratorBlockSettings makeGeneratorSettings (const OrganSettings& settings) const noexcept;
     void renderEffects (float* upper, float* lower, int numSamples, const OrganSettings& settings) noexcept;
+    // The pedals join the lower manual after its scanner: they get no vibrato.
+    void addPedalBus (float* lower, int numSamples) noexcept;
 
     ToneGenerator toneGenerator;
     VibratoChorus upperVibrato, lowerVibrato;
@@ -110,6 +112,10 @@ private:
     int splitPoint = defaultSplitPoint;
     std::atomic<OutputTap> outputTap { OutputTap::output };
     bool playable = false;
+
+    // The pedals of the piece being rendered, and whether a pedal drawbar is out.
+    alignas (16) float pedalBus[maxPieceSize] {};
+    bool pedalBusHeard = false;
 };
 
 } // namespace quarbell

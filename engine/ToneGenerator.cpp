@@ -86,6 +86,12 @@ void ToneGenerator::reset () noexcept
         key.released = false;
     }
 
+    for (auto& key : pedalSlots)
+    {
+        key.active = false;
+        key.released = false;
+    }
+
     std::fill (std::begin (percTail), std::end (percTail), 0.0);
     std::fill (std::begin (percTailStep), std::end (percTailStep), 0.0);
 
@@ -148,6 +154,56 @@ bool ToneGenerator::noteOn (int note, int manual, int wheelNote, float keyClickL
     return true;
 }
 
+bool ToneGenerator::pedalNoteOn (int note, float keyClickLevel)
+{
+    KeySlot* key = nullptr;
+
+    for (auto& candidate : pedalSlots)
+    {
+        if (!candidate.active)
+        {
+            key = &candidate;
+            break;
+        }
+    }
+
+    if (key == nullptr)
+        return false;
+
+    key->active = true;
+    key->released = false;
+    key->envelope = keyClickLevel;
+    key->manual = pedalDivision;
+    key->note = static_cast<int16_t> (note);
+    key->age = 0;
+
+    // The 16' wheel of a pedal key is the manual key's 16' wheel: an octave
+    // below the note. Places past the terms stay silent (gain 0).
+    for (int t = 0; t < numDrawbars; ++t)
+    {
+        const bool used = t < numPedalTerms;
+        const int offset = used ? pedalTerms[t].wheelOffset : 0;
+        const int step = used ? pedalContactOrder[pedalTerms[t].drawbar] : 0;
+        key->wheel[t] = static_cast<int8_t> (foldWheel (note - lowestWheelNote + offset));
+        const float contactMs = static_cast<float> (step) * contactSpacingMs;
+        key->contactDelay[t] = static_cast<int32_t> (contactMs * sampleRate * 0.001);
+    }
+
+    return true;
+}
+
+void ToneGenerator::pedalNoteOff (int note)
+{
+    for (auto& key : pedalSlots)
+    {
+        if (key.active && key.note == note)
+        {
+            key.released = true;
+            key.envelope = 1.0f;
+        }
+    }
+}
+
 void ToneGenerator::noteOff (int note)
 {
     for (auto& key : keySlots)
@@ -162,19 +218,31 @@ void ToneGenerator::noteOff (int note)
 
 void ToneGenerator::releaseAllKeys () noexcept
 {
-    for (auto& key : keySlots)
+    const auto release = [] (KeySlot& key)
     {
         if (key.active && !key.released)
         {
             key.released = true;
             key.envelope = 1.0f;
         }
-    }
+    };
+
+    for (auto& key : keySlots)
+        release (key);
+
+    for (auto& key : pedalSlots)
+        release (key);
 }
 
 void ToneGenerator::silenceAllKeys () noexcept
 {
     for (auto& key : keySlots)
+    {
+        key.active = false;
+        key.released = false;
+    }
+
+    for (auto& key : pedalSlots)
     {
         key.active = false;
         key.released = false;
@@ -246,10 +314,12 @@ void addTerms (double* acc, const double* coefficient, const double* const* sour
 }
 } // namespace
 
-void ToneGenerator::process (float* upper, float* lower, int numSamples, const GeneratorBlockSettings& s) noexcept
+void ToneGenerator::process (
+    float* upper, float* lower, float* pedal, int numSamples, const GeneratorBlockSettings& s) noexcept
 {
     for (int done = 0; done < numSamples; done += chunkSize)
-        renderChunk (upper + done, lower + done, std::min (chunkSize, numSamples - done), s);
+        renderChunk (upper + done, lower + done, pedal == nullptr ? nullptr : pedal + done,
+            std::min (chunkSize, numSamples - done), s);
 }
 
 // Every contribution (drawbar or percussion) is formed exactly as in a plain
@@ -258,7 +328,8 @@ void ToneGenerator::process (float* upper, float* lower, int numSamples, const G
 // work is arranged by key instead of by sample: the wheels a chunk needs are
 // read once, and a key whose envelope and contacts are settled adds its
 // drawbars over the whole chunk in one pass.
-void ToneGenerator::renderChunk (float* upper, float* lower, int n, const GeneratorBlockSettings& s) noexcept
+void ToneGenerator::renderChunk (
+    float* upper, float* lower, float* pedal, int n, const GeneratorBlockSettings& s) noexcept
 {
     const double upperScale = 2.0 * s.balance;
     const double lowerScale = 2.0 * (1.0 - s.balance);
@@ -284,6 +355,12 @@ void ToneGenerator::renderChunk (float* upper, float* lower, int n, const Genera
         if (sounding)
             percCount = i + 1;
     }
+
+    // Each pedal term's gain in the drawbar place its slots keep it in.
+    float pedalGains[numDrawbars] {};
+
+    for (int t = 0; t < numPedalTerms; ++t)
+        pedalGains[t] = s.pedalGain[pedalTerms[t].drawbar] * pedalTerms[t].level;
 
     // Upper keys whose release ends in this chunk while the percussion sounds
     // hand it on to a fading tail on its wheel, from the next sample on.
@@ -311,6 +388,12 @@ void ToneGenerator::renderChunk (float* upper, float* lower, int n, const Genera
         if (isUpper && percCount > 0)
             needSamples[key.wheel[s.percDrawbar]] = true;
     }
+
+    for (const auto& key : pedalSlots)
+        if (key.active)
+            for (int t = 0; t < numPedalTerms; ++t)
+                if (pedalGains[t] != 0.0f)
+                    needLeaked[key.wheel[t]] = true;
 
     for (int w = 0; w < numTonewheels; ++w)
         if (percTail[w] > 0.0)
@@ -377,22 +460,28 @@ void ToneGenerator::renderChunk (float* upper, float* lower, int n, const Genera
         leaked[w] = out;
     }
 
-    alignas (16) double sum[2][chunkSize];
+    alignas (16) double sum[3][chunkSize];
 
     for (int i = 0; i < n; ++i)
-        sum[0][i] = sum[1][i] = 0.0;
+        sum[0][i] = sum[1][i] = sum[2][i] = 0.0;
 
     bool anyUpperHeld = false;
 
-    for (auto& key : keySlots)
+    // The manuals' slots, then the pedals'. A key adds itself over the chunk
+    // and moves its envelope and age on. The pedals follow the balance as the
+    // lower manual does.
+    for (int slotIndex = 0; slotIndex < numKeySlots + numPedalSlots; ++slotIndex)
     {
+        KeySlot& key = slotIndex < numKeySlots ? keySlots[slotIndex] : pedalSlots[slotIndex - numKeySlots];
+
         if (!key.active)
             continue;
 
         const bool isUpper = key.manual == upperManual;
+        const bool isPedal = key.manual == pedalDivision;
         const double manualScale = isUpper ? upperScale : lowerScale;
-        const float* gains = isUpper ? s.upperGain : s.lowerGain;
-        double* out = sum[isUpper ? 0 : 1];
+        const float* gains = isPedal ? pedalGains : isUpper ? s.upperGain : s.lowerGain;
+        double* out = sum[isPedal ? 2 : isUpper ? 0 : 1];
         const double* percSource = wheelSamples[key.wheel[s.percDrawbar]];
 
         int lastContact = 0;
@@ -505,6 +594,10 @@ void ToneGenerator::renderChunk (float* upper, float* lower, int n, const Genera
         upper[i] = static_cast<float> (static_cast<float> (sum[0][i]) * outputScale);
         lower[i] = static_cast<float> (static_cast<float> (sum[1][i]) * outputScale);
     }
+
+    if (pedal != nullptr)
+        for (int i = 0; i < n; ++i)
+            pedal[i] = static_cast<float> (static_cast<float> (sum[2][i]) * outputScale);
 }
 
 // Each tail falls linearly to 0 within percFadeMs of its last start; a key

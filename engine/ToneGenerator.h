@@ -2,6 +2,7 @@
 
 #include "KeySlot.h"
 #include "tables/OrganTables.h"
+#include "tables/PedalTables.h"
 #include "tables/Tonewheels.h"
 
 #include <cstdint>
@@ -14,6 +15,7 @@ struct GeneratorBlockSettings
 {
     float upperGain[numDrawbars] {}; // drawbar gains of the upper manual
     float lowerGain[numDrawbars] {}; // and of the lower manual
+    float pedalGain[numPedalDrawbars] {}; // gains of the pedal 16' and 8'
     float releaseStep = 0.0f; // envelope fall per sample after note-off
     float keyClickStep = 0.0f; // envelope move per sample towards 1 after note-on
     float percDecayFactor = 1.0f; // percussion envelope factor per sample
@@ -23,13 +25,15 @@ struct GeneratorBlockSettings
     bool percussionOn = false; // percussion heard
 };
 
-// The 91 turning tonewheels, the 64 key slots of both manuals and the
-// single-trigger percussion. Renders the upper manual into one bus and the
-// lower manual into another.
+// The 91 turning tonewheels, the 64 key slots of both manuals, the 32 slots
+// of the pedals and the single-trigger percussion. Renders the upper manual
+// into one bus, the lower manual into another and the pedals into a third.
 class ToneGenerator
 {
 public:
     static constexpr int numKeySlots = 64;
+    static constexpr int numPedalSlots = 32;
+    static constexpr int pedalDivision = 3; // KeySlot::manual of a pedal slot
 
     ToneGenerator ();
 
@@ -49,6 +53,13 @@ public:
     // Starts the release ramp of every slot holding this note.
     void noteOff (int note);
 
+    // Starts a pedal key in a slot of the pedals' own; its 16' sounds an
+    // octave below the note. Returns false when all pedal slots are busy.
+    bool pedalNoteOn (int note, float keyClickLevel);
+
+    // Starts the release ramp of every pedal slot holding this note.
+    void pedalNoteOff (int note);
+
     // Starts the release ramp of every held key, as a note-off for each.
     void releaseAllKeys () noexcept;
 
@@ -56,7 +67,13 @@ public:
     // next sample on. The percussion is armed again for the next key.
     void silenceAllKeys () noexcept;
 
-    void process (float* upper, float* lower, int numSamples, const GeneratorBlockSettings& settings) noexcept;
+    // pedal (may be null: the pedals are not heard) receives the pedal bus.
+    void process (
+        float* upper, float* lower, float* pedal, int numSamples, const GeneratorBlockSettings& settings) noexcept;
+    void process (float* upper, float* lower, int numSamples, const GeneratorBlockSettings& settings) noexcept
+    {
+        process (upper, lower, nullptr, numSamples, settings);
+    }
 
     // Per-block values, from parameter values and the sample rate.
     static float drawbarGain (float drawbarValue) noexcept;
@@ -66,6 +83,7 @@ public:
 
     int getSampleRate () const noexcept { return sampleRate; }
     const KeySlot& slot (int index) const noexcept { return keySlots[index]; }
+    const KeySlot& pedalSlot (int index) const noexcept { return pedalSlots[index]; }
     int32_t wheelPosition (int wheel) const noexcept { return wheelPos[wheel]; }
     const TonewheelTables& tables () const noexcept { return *twTables; }
     float percussionEnvelope () const noexcept { return percEnvelope; }
@@ -91,11 +109,13 @@ public:
 private:
     static int foldWheel (int wheel) noexcept;
     void selectTables (int sampleRate);
-    void renderChunk (float* upper, float* lower, int numSamples, const GeneratorBlockSettings& settings) noexcept;
+    void renderChunk (
+        float* upper, float* lower, float* pedal, int numSamples, const GeneratorBlockSettings& settings) noexcept;
     void renderPercussionTails (double* out, int n, double upperScale, bool heard, const int* startWheel,
         const int* startFrom, const double* startLevel, int starts) noexcept;
 
     KeySlot keySlots[numKeySlots];
+    KeySlot pedalSlots[numPedalSlots]; // a term of pedalTerms in each drawbar place
     int32_t wheelPos[numTonewheels] {};
     bool noUpperKeyHeld = true;
     float percEnvelope = 0.0f;

@@ -9,7 +9,9 @@
 //   ballad.mid  a slow ballad on the lower manual alone, legato chords with a
 //               melody on top, meant for the chorus;
 //   split.mid   bass and chords on one channel for the split keyboard: bass
-//               below middle C, chords above.
+//               below middle C, chords above;
+//   pedals.mid  a slow blues on both manuals with the bass on the pedals,
+//               MIDI channel 3.
 //
 //   make_demo_midi FOLDER
 
@@ -24,6 +26,7 @@ constexpr int ticksPerBeat = 480;
 constexpr int beatsPerBar = 4;
 constexpr int upperChannel = 1;
 constexpr int lowerChannel = 2;
+constexpr int pedalChannel = 3;
 
 struct Chord
 {
@@ -376,6 +379,62 @@ Piece makeSplit ()
     return piece;
 }
 
+// --- slow blues with a pedal line on channel 3, 80 bpm ---------------------
+
+Piece makePedals ()
+{
+    Piece piece { "Quarbell pedals", 750000, 9 * beatsPerBar, {} }; // 80 bpm
+
+    struct Bar
+    {
+        std::vector<int> upper; // right hand, on beats 1 and 3
+        std::vector<int> lower; // left hand, held
+        std::vector<int> pedal; // one note per beat, on the pedalboard (36 is its lowest C)
+    };
+
+    // G7 | C9 | G7 | G7 | C9 | C9 | G7 | E7 | G, blues in G.
+    const std::vector<Bar> bars {
+        { { 65, 71, 74 }, { 53, 59, 62 }, { 43, 47, 50, 52 } },
+        { { 64, 67, 70, 74 }, { 52, 55, 58 }, { 36, 40, 43, 45 } },
+        { { 65, 71, 74 }, { 53, 59, 62 }, { 43, 47, 50, 47 } },
+        { { 65, 71, 74, 77 }, { 53, 59, 62 }, { 43, 41, 40, 38 } },
+        { { 64, 67, 70, 74 }, { 52, 55, 58 }, { 36, 40, 43, 45 } },
+        { { 64, 67, 70, 74 }, { 52, 55, 58 }, { 46, 45, 43, 40 } },
+        { { 65, 71, 74 }, { 53, 59, 62 }, { 43, 47, 50, 52 } },
+        { { 64, 68, 71, 74 }, { 52, 56, 62 }, { 40, 44, 47, 38 } },
+    };
+
+    auto upper = namedTrack ("Upper manual");
+    auto lower = namedTrack ("Lower manual");
+    auto pedals = namedTrack ("Pedals");
+
+    for (size_t bar = 0; bar < bars.size (); ++bar)
+    {
+        const double b = (double) bar * beatsPerBar;
+        addChord (upper, upperChannel, bars[bar].upper, b, 1.6, 100);
+        addChord (upper, upperChannel, bars[bar].upper, b + 2, 1.6, 92);
+        addChord (lower, lowerChannel, bars[bar].lower, b, beatsPerBar - 0.05, 84);
+
+        // Walking, a little detached, as a pedal bass is played.
+        for (size_t beat = 0; beat < bars[bar].pedal.size (); ++beat)
+            addNote (pedals, pedalChannel, bars[bar].pedal[beat], b + (double) beat, 0.8, 100);
+    }
+
+    // The last bar: G held on all three, the low G of the pedals under it.
+    const double lastBar = 8 * beatsPerBar;
+    addChord (upper, upperChannel, { 67, 71, 74, 76 }, lastBar, 3.5, 100);
+    addChord (lower, lowerChannel, { 55, 59, 62 }, lastBar, 3.5, 84);
+    addNote (pedals, pedalChannel, 43, lastBar, 3.5, 100);
+
+    addModWheel (upper, upperChannel, 0, 0);
+    addModWheel (upper, upperChannel, 4 * beatsPerBar, 127);
+    finishTrack (upper, piece.endBeat);
+    finishTrack (lower, piece.endBeat);
+    finishTrack (pedals, piece.endBeat);
+    piece.parts = { upper, lower, pedals };
+    return piece;
+}
+
 juce::MidiFile fileOf (const Piece& piece)
 {
     juce::MidiFile midi;
@@ -437,6 +496,7 @@ int main (int argc, char* argv[])
         { "gospel.mid", fileOf (makeGospel ()) },
         { "ballad.mid", fileOf (makeBallad ()) },
         { "split.mid", fileOf (makeSplit ()) },
+        { "pedals.mid", fileOf (makePedals ()) },
     };
 
     for (const auto& [name, midi] : songs)

@@ -8,6 +8,7 @@
 
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstring>
 #include <tuple>
 
@@ -468,4 +469,43 @@ TEST (Binary, PitchOfA4AtEachRate)
             = measureFrequency (wav.samples.getReadPointer (0), rate / 10, rate * 19 / 10, wav.sampleRate);
         EXPECT_NEAR (measured, expected, 0.02);
     }
+}
+
+// A file's channel-3 notes play the pedals: silent while both pedal drawbars
+// are in, sounding once --set pulls one out, the 8' at the key's pitch.
+TEST (Binary, PedalDrawbarsSetFromTheCommandLine)
+{
+    Workspace space;
+    writeMidiFile (space.work.getChildFile ("pedal.mid"), { { 3, 36, 0.0, 2.0 } });
+
+    const auto render = [&] (const juce::String& output, juce::StringArray extra)
+    {
+        juce::StringArray args { "render", "pedal.mid", "-o", output, "--tail", "0.1", "--set", "leslieOnOff=off" };
+        args.addArray (extra);
+        const auto result = runCli (space.work, args);
+        EXPECT_EQ (result.exitCode, 0) << result.err;
+        return readWavFile (space.work.getChildFile (output));
+    };
+
+    const auto silent = render ("in.wav", {});
+    EXPECT_EQ (silent.samples.getMagnitude (0, silent.samples.getNumSamples ()), 0.0f);
+
+    const auto sixteen = render ("sixteen.wav", { "--set", "pedaldrawbar0=0" });
+    EXPECT_GT (sixteen.samples.getRMSLevel (0, 4800, 48000), 0.001f);
+
+    // Four one-pole low-passes at the pitch leave the fundamental well above
+    // the mix's upper partials for the zero crossings.
+    const auto eight = render ("eight.wav", { "--set", "pedaldrawbar1=0" });
+    std::vector<float> x (eight.samples.getReadPointer (0), eight.samples.getReadPointer (0) + 96000);
+    const double a = std::exp (-2.0 * juce::MathConstants<double>::pi * 65.406 / eight.sampleRate);
+
+    for (int pass = 0; pass < 4; ++pass)
+    {
+        double y = 0.0;
+
+        for (auto& v : x)
+            v = (float) (y = (1.0 - a) * v + a * y);
+    }
+
+    EXPECT_NEAR (measureFrequency (x.data (), 24000, 96000, eight.sampleRate), 65.406, 0.2);
 }

@@ -120,7 +120,7 @@ TEST_F (EditorLayoutTest, HoldsOneVisibleControlOfEachKindPerParameter)
         ++slidersByStyle[s->getSliderStyle ()];
     }
 
-    EXPECT_EQ (slidersByStyle[juce::Slider::LinearVertical], 18);
+    EXPECT_EQ (slidersByStyle[juce::Slider::LinearVertical], 18 + 2); // and the pedal pair
     EXPECT_EQ (slidersByStyle[juce::Slider::LinearHorizontal], 5);
     EXPECT_EQ (slidersByStyle[juce::Slider::RotaryHorizontalVerticalDrag], 4);
     EXPECT_EQ (slidersByStyle.size (), 3u);

@@ -128,8 +128,8 @@ TEST (MidiKeys, SplitKeyboard)
 {
     OrganHarness organ;
     organ.set ("splitkeyboard", 1.0f);
-    organ.noteOn (59, 3);
-    organ.noteOn (60, 3);
+    organ.noteOn (59, 4);
+    organ.noteOn (60, 4);
     organ.render (4);
 
     const auto& lowerKey = organ.core.generator ().slot (organ.slotOf (59));

@@ -12,6 +12,7 @@ namespace midi
 constexpr int noteOff = 0x80;
 constexpr int noteOn = 0x90;
 constexpr int controlChange = 0xb0;
+constexpr int programChange = 0xc0;
 constexpr int typeMask = 0xf0;
 constexpr int channelMask = 0x0f;
 constexpr int dataMask = 0x7f;
@@ -65,6 +66,7 @@ bool Organ::prepare (double sampleRate, int maxBlockSize)
     upperVibrato.prepare (sampleRate, largest);
     lowerVibrato.prepare (sampleRate, largest);
     reverb.prepare (sampleRate, largest);
+    midiControl.prepare (sampleRate);
     return true;
 }
 
@@ -76,6 +78,7 @@ void Organ::reset () noexcept
     preampDrive.reset ();
     reverb.reset ();
     rotarySpeaker.reset ();
+    midiControl.reset ();
 }
 
 void Organ::change (OrganSettings& settings, ParameterId id, float value, OrganListener* listener) noexcept
@@ -122,7 +125,11 @@ void Organ::handleNoteOn (int channel, int note, OrganSettings& settings, OrganL
 
 void Organ::handleMidiEvent (const MidiEvent& event, OrganSettings& settings, OrganListener* listener) noexcept
 {
-    // Only three-byte channel messages matter; anything shorter is ignored.
+    // A program change is the one two-byte message that matters.
+    if (event.data != nullptr && event.size >= 2 && (event.data[0] & midi::typeMask) == midi::programChange)
+        return midiControl.programChange (event.data[1] & midi::dataMask, settings, listener);
+
+    // Otherwise only three-byte channel messages matter; anything shorter is ignored.
     if (event.data == nullptr || event.size < 3)
         return;
 
@@ -157,6 +164,10 @@ void Organ::handleMidiEvent (const MidiEvent& event, OrganSettings& settings, Or
 
         if (settings.isOn (ParameterId::FastLeslie) != fast)
             change (settings, ParameterId::FastLeslie, asValue (fast), listener);
+    }
+    else if (type == midi::controlChange)
+    {
+        midiControl.controller (data1, data2, settings, listener);
     }
 }
 
@@ -253,6 +264,8 @@ void Organ::renderEffects (float* upper, float* lower, int numSamples, const Org
     if (tap == OutputTap::scanner)
         return;
 
+    midiControl.applySwell (upper, lower, numSamples, settings);
+
     // From here channel 0 carries the mono organ.
     preampDrive.process (upperFrame, lowerFrame, settings[ParameterId::leslieGain]);
 
@@ -267,6 +280,8 @@ void Organ::renderEffects (float* upper, float* lower, int numSamples, const Org
 
     rotarySpeaker.process (upper, lower, numSamples, settings.isOn (ParameterId::leslieOnOff),
         settings.isOn (ParameterId::FastLeslie), settings[ParameterId::leslieHQBass]);
+
+    midiControl.applyVolume (upper, lower, numSamples, settings);
 }
 
 } // namespace quarbell

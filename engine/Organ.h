@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ControllerMap.h"
 #include "Frame.h"
 #include "Parameters.h"
 #include "PreampDrive.h"
@@ -85,6 +86,12 @@ public:
     int getSplitPoint () const noexcept { return splitPoint; }
     const ToneGenerator& generator () const noexcept { return toneGenerator; }
 
+    // Controllers to parameters; edited and learned from any thread.
+    ControllerMap& controllers () noexcept { return midiControl.map (); }
+    const ControllerMap& controllers () const noexcept { return midiControl.map (); }
+    // What a program change applies; null (the default) ignores them.
+    void setPrograms (const FactoryPrograms* programs) noexcept { midiControl.setPrograms (programs); }
+
 private:
     void handleMidiEvent (const MidiEvent& event, OrganSettings& settings, OrganListener* listener) noexcept;
     void handleNoteOn (int channel, int note, OrganSettings& settings, OrganListener* listener) noexcept;
@@ -97,6 +104,7 @@ private:
     PreampDrive preampDrive;
     Reverb reverb;
     RotarySpeaker rotarySpeaker;
+    MidiControl midiControl;
 
     int sampleRateHz = 48000;
     int splitPoint = defaultSplitPoint;

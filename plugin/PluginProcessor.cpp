@@ -29,6 +29,9 @@ VelmoranAudioProcessor::VelmoranAudioProcessor ()
         allParameters[i] = created.get ();
         addParameter (created.release ());
     }
+
+    readFactoryPrograms (*programs);
+    organ->setPrograms (programs.get ());
 }
 
 juce::RangedAudioParameter* VelmoranAudioProcessor::findParameter (const juce::String& id) const
@@ -127,12 +130,12 @@ juce::AudioProcessorEditor* VelmoranAudioProcessor::createEditor ()
 
 void VelmoranAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    writeSettingsBlob (getParameters (), destData);
+    writeSettingsBlob (getParameters (), destData, &organ->controllers ());
 }
 
 void VelmoranAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (!restoreSettingsBlob (getParameters (), data, sizeInBytes))
+    if (!restoreSettingsBlob (getParameters (), data, sizeInBytes, &organ->controllers ()))
         return;
 
     // The values are set silently. An LV2 host only learns of parameter values

@@ -122,6 +122,15 @@ VelmoranAudioProcessorEditor::VelmoranAudioProcessorEditor (VelmoranAudioProcess
             addIntSlider (*i);
     }
 
+    // Over the controls, for their right-click menus.
+    addAndMakeVisible (controllerMenuOverlay);
+    controllerMenuOverlay.onMenuRequest = [this] (juce::Point<int> where)
+    {
+        for (int i = 0; i < controls.size (); ++i)
+            if (controls[i]->isVisible () && controls[i]->getBounds ().contains (where))
+                return showControllerMenu (i);
+    };
+
     // Last child, so it lies on top. It keeps the default look and feel.
     addAndMakeVisible (presetBox);
     const juce::Colour text = juce::Colours::antiquewhite;
@@ -242,6 +251,7 @@ void VelmoranAudioProcessorEditor::paint (juce::Graphics& g)
 void VelmoranAudioProcessorEditor::resized ()
 {
     presetBox.setBounds (0, 484, 925, 25);
+    controllerMenuOverlay.setBounds (0, 0, editorWidth, 484);
 
     int drawbar = 0;
 
@@ -325,6 +335,24 @@ void VelmoranAudioProcessorEditor::buttonClicked (juce::Button* button)
         if (on != isOn (*b))
             setAndNotify (*b, on ? 1.0f : 0.0f);
     }
+}
+
+void VelmoranAudioProcessorEditor::showControllerMenu (int parameterIndex)
+{
+    if (parameterIndex < 0 || parameterIndex >= controls.size ())
+        return;
+
+    const auto options = juce::PopupMenu::Options ().withTargetComponent (controls[parameterIndex]);
+    const juce::Component::SafePointer<VelmoranAudioProcessorEditor> editor (this);
+
+    quarbell::controllermenu::makeMenu (audioProcessor.controllerMap (), parameterIndex)
+        .showMenuAsync (options,
+            [editor, parameterIndex] (int item)
+            {
+                // The window may have closed while the menu was open.
+                if (editor != nullptr)
+                    quarbell::controllermenu::apply (editor->audioProcessor.controllerMap (), parameterIndex, item);
+            });
 }
 
 void VelmoranAudioProcessorEditor::applyChosenPreset ()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ControllerMenu.h"
 #include "GUI.h"
 #include "lookAndField.h"
 
@@ -39,6 +40,9 @@ public:
     const juce::Array<juce::Component*>& getControls () const noexcept { return controls; }
     juce::ComboBox& getPresetBox () noexcept { return presetBox; }
 
+    // The MIDI controller menu of parameter i's control, shown beside it.
+    void showControllerMenu (int parameterIndex);
+
 private:
     void addFloatSlider (juce::AudioParameterFloat& parameter);
     void addIntSlider (juce::AudioParameterInt& parameter);
@@ -58,6 +62,7 @@ private:
     VelmoranAudioProcessor& audioProcessor;
     OtherLookAndFeel otherLookAndFeel;
     juce::ComboBox presetBox;
+    ControllerMenuOverlay controllerMenuOverlay;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoranAudioProcessorEditor)
 };

@@ -57,8 +57,10 @@ int main (int argc, char** argv)
     map.setStandard ();
     juce::MemoryBlock standard;
     processor.getStateInformation (standard);
-    auto text
-        = standard.toString ().fromFirstOccurrenceOf ("<?xml", true, false).upToLastOccurrenceOf ("/>", false, false);
+    // The text after the header, without its final zero byte and its "/>".
+    auto text = juce::String::fromUTF8 (
+        static_cast<const char*> (standard.getData ()) + 8, static_cast<int> (standard.getSize ()) - 9)
+                    .upToLastOccurrenceOf ("/>", false, false);
     text << " controllers=\"12=drawbar0 12=drawbar1 13=drawbar0 99999999999999999999=volume 64=expression"
             " 200=~vcMode 14==x 15=~~drawbar2 16="
          << juce::String::repeatedString ("y", 80) << " 17=~percussion\"/>";

@@ -38,6 +38,26 @@ constexpr float asValue (bool on) noexcept
 {
     return on ? 1.0f : 0.0f;
 }
+
+// Program changes and the controllers that only move parameters take effect
+// from the next piece, so the generator need not stop at them: a fader
+// sending dozens of messages per block costs no extra generator calls.
+bool onlyMovesParameters (const MidiEvent& event) noexcept
+{
+    if (event.data == nullptr || event.size < 2)
+        return false;
+
+    const int type = event.data[0] & midi::typeMask;
+
+    if (type == midi::programChange)
+        return true;
+
+    if (type != midi::controlChange || event.size < 3)
+        return false;
+
+    const int number = event.data[1] & midi::dataMask;
+    return number != midi::modulationWheel && number != midi::allSoundOff && number != midi::allNotesOff;
+}
 } // namespace
 
 Organ::Organ ()
@@ -225,7 +245,7 @@ void Organ::process (float* left, float* right, int numSamples, OrganSettings& s
         {
             const int at = positionOf (events[next]) - done;
 
-            if (at > rendered)
+            if (at > rendered && !onlyMovesParameters (events[next]))
             {
                 toneGenerator.process (upper + rendered, lower + rendered, at - rendered, generatorSettings);
                 rendered = at;

@@ -293,11 +293,14 @@ void MidiControl::prepare (double sampleRate) noexcept
 {
     swell.prepare (sampleRate);
     volume.prepare (sampleRate);
+    reset ();
 }
 
 void MidiControl::reset () noexcept
 {
     sustainDown = false;
+    swell.reset ();
+    volume.reset ();
 }
 
 void MidiControl::controller (int number, int value, OrganSettings& settings, OrganListener* listener) noexcept

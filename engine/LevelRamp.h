@@ -18,13 +18,21 @@ public:
         coefficient = 1.0f - static_cast<float> (std::exp (-1.0 / (timeConstantSeconds * sampleRate)));
     }
 
-    void reset (float target) noexcept { gain = target; }
+    // The next block starts at its target: after a reset there is nothing
+    // sounding to glide from, and a restored level must not fade in.
+    void reset () noexcept { jump = true; }
 
     float current () const noexcept { return gain; }
 
     // Scales both channels towards target.
     void apply (float* left, float* right, int numSamples, float target) noexcept
     {
+        if (jump)
+        {
+            gain = target;
+            jump = false;
+        }
+
         if (gain == target)
         {
             if (target == 1.0f)
@@ -57,6 +65,7 @@ private:
     static constexpr float snapDistance = 1.0e-5f;
 
     float gain = 1.0f;
+    bool jump = true;
     float coefficient = 0.004158f;
 };
 

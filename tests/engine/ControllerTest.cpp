@@ -235,6 +235,7 @@ TEST (Swell, FastSweepHasNoStepLargerThanTheSignalsOwn)
 {
     quarbell::LevelRamp swell;
     swell.prepare (48000.0);
+    swell.apply (nullptr, nullptr, 0, 1.0f); // open, as before the sweep
 
     constexpr int length = 2400; // 50 ms
     std::vector<float> tone (length), left (length), right (length);
@@ -285,28 +286,39 @@ TEST (Swell, ClosedPedalSitsAtTheFloor)
     EXPECT_NEAR (20.0f * std::log10 (closedLevel / openLevel), quarbell::swellFloorDecibels, 3.0f);
 }
 
-// The volume scales the finished output by exactly its gain once settled.
+// The volume scales the finished output by exactly its gain, from the
+// first sample of a freshly prepared organ (a restored level does not fade in).
 TEST (Volume, ScalesTheOutputByItsGainAfterTheRotor)
 {
     OrganHarness quiet (48000.0, OrganHarness::Tap::output);
     OrganHarness loud (48000.0, OrganHarness::Tap::output);
     quiet.set ("volume", -20.0f);
+    const float gain = quarbell::volumeGain (-20.0f);
+    EXPECT_NEAR (gain, 0.1f, 1.0e-6f);
 
     for (auto* organ : { &quiet, &loud })
     {
         organ->noteOn (60);
         organ->noteOn (67);
-        organ->render (9600);
     }
 
-    const auto a = quiet.render (2400);
-    const auto b = loud.render (2400);
-    const float gain = quarbell::volumeGain (-20.0f);
-    EXPECT_NEAR (gain, 0.1f, 1.0e-6f);
-
-    for (size_t i = 0; i < a.left.size (); ++i)
+    for (int block = 0; block < 4; ++block)
     {
-        ASSERT_EQ (a.left[i], b.left[i] * gain) << i;
-        ASSERT_EQ (a.right[i], b.right[i] * gain) << i;
+        const auto a = quiet.render (2400);
+        const auto b = loud.render (2400);
+
+        for (size_t i = 0; i < a.left.size (); ++i)
+        {
+            ASSERT_EQ (a.left[i], b.left[i] * gain) << block << ", " << i;
+            ASSERT_EQ (a.right[i], b.right[i] * gain) << block << ", " << i;
+        }
     }
+
+    // Moved by its controller, it glides there and then holds exactly.
+    quiet.controller (7, 127);
+    quiet.render (4800);
+    loud.render (4800);
+    const auto a = quiet.render (480);
+    const auto b = loud.render (480);
+    EXPECT_EQ (a.left, b.left);
 }

@@ -286,7 +286,12 @@ float expressionGain (float expression) noexcept
 
 float volumeGain (float decibels) noexcept
 {
-    return decibels == 0.0f ? 1.0f : std::pow (10.0f, decibels / 20.0f);
+    const auto& range = parameterInfo (ParameterId::volume);
+
+    if (decibels == 0.0f)
+        return 1.0f;
+
+    return std::pow (10.0f, std::clamp (decibels, range.minimum, range.maximum) / 20.0f);
 }
 
 void MidiControl::prepare (double sampleRate) noexcept

@@ -27,7 +27,8 @@ public:
     // Scales both channels towards target.
     void apply (float* left, float* right, int numSamples, float target) noexcept
     {
-        if (jump)
+        // A glide never starts from a broken value (a NaN target once given).
+        if (jump || !std::isfinite (gain))
         {
             gain = target;
             jump = false;

@@ -238,6 +238,39 @@ void BM_Defaults (benchmark::State& state)
 }
 BENCHMARK (BM_Defaults)->ArgName ("keys")->Arg (0)->Arg (1)->Arg (4)->Arg (10)->Arg (64);
 
+// Everything on, ten keys, with this many controller messages per block
+// spread over it (drawbars of both manuals, the swell, the volume), against
+// the same without them.
+void BM_Controllers (benchmark::State& state)
+{
+    Organ organ (defaultBlock);
+    organ.everythingOn ();
+    organ.holdKeys (10, 4);
+
+    const int count = (int) state.range (0);
+    const int numbers[] { 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 11, 7 };
+    std::vector<std::vector<uint8_t>> messages;
+    std::vector<quarbell::MidiEvent> events;
+
+    for (int i = 0; i < count; ++i)
+        messages.push_back ({ 0xb0, (uint8_t) numbers[i % 20], (uint8_t) (100 + (i * 7) % 28) });
+
+    for (int i = 0; i < count; ++i)
+        events.push_back ({ messages[(size_t) i].data (), 3, i * defaultBlock / std::max (count, 1) });
+
+    NoDenormals noDenormals;
+
+    for (auto _ : state)
+    {
+        organ.process (events.data (), count);
+        benchmark::DoNotOptimize (organ.left.data ());
+        benchmark::ClobberMemory ();
+    }
+
+    setRealtimeCounter (state, defaultBlock);
+}
+BENCHMARK (BM_Controllers)->ArgName ("per_block")->Arg (0)->Arg (64);
+
 // Everything on, ten keys, by host block size.
 void BM_EverythingOnBlock (benchmark::State& state)
 {

@@ -67,10 +67,11 @@ juce::String filterSetsText (int sampleRate)
 juce::MemoryBlock settingsBlobFor (const OrganSetup& setup)
 {
     ParameterValues parameters;
-    configureOrgan (parameters, setup);
+    ControllerMap controllers;
+    configureOrgan (parameters, setup, &controllers);
 
     juce::MemoryBlock blob;
-    writeSettingsBlob (parameters, blob);
+    writeSettingsBlob (parameters, blob, &controllers);
     return blob;
 }
 

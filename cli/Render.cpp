@@ -32,7 +32,7 @@ bool comesBefore (const juce::MidiMessage& a, const juce::MidiMessage& b)
 
 } // namespace
 
-void configureOrgan (ParameterValues& parameters, const OrganSetup& setup)
+void configureOrgan (ParameterValues& parameters, const OrganSetup& setup, ControllerMap* controllers)
 {
     if (setup.stateFile != juce::File ())
     {
@@ -46,7 +46,8 @@ void configureOrgan (ParameterValues& parameters, const OrganSetup& setup)
         if (!file.loadFileAsData (blob))
             throw CliError (("cannot read " + describe (file)).toStdString ());
 
-        if (!restoreSettingsBlob (parameters, blob.getData (), (int) std::min<size_t> (blob.getSize (), INT_MAX)))
+        if (!restoreSettingsBlob (
+                parameters, blob.getData (), (int) std::min<size_t> (blob.getSize (), INT_MAX), controllers))
             throw CliError ((describe (file) + " is not a Quarbell settings blob (write one with 'quarbell state')")
                                 .toStdString ());
     }
@@ -140,14 +141,20 @@ juce::int64 renderLength (const MidiSong& song, const RenderSettings& settings)
 
 void renderSong (const MidiSong& song, const RenderSettings& settings, const BlockSink& sink)
 {
+    // On the heap: the organ holds megabytes of fixed-size state.
+    auto organ = std::make_unique<Organ> ();
+    FactoryPrograms programs;
+    readFactoryPrograms (programs);
+    organ->setPrograms (&programs);
+
+    // The song's controllers move the parameters through the state's map
+    // (the standard one without a state); --set applies at the start.
     ParameterValues parameters;
-    configureOrgan (parameters, settings.setup);
+    configureOrgan (parameters, settings.setup, &organ->controllers ());
     // Carried from block to block: the organ writes the switches it moves
     // itself (the rotor speed from the modulation wheel) into it.
     auto organSettings = parameters.organSettings ();
 
-    // On the heap: the organ holds megabytes of fixed-size state.
-    auto organ = std::make_unique<Organ> ();
     organ->setOutputTap (settings.tap);
     organ->prepare (settings.sampleRate, settings.blockSize);
 

@@ -20,8 +20,9 @@ struct MidiSong
 };
 
 // Sets the organ up: the saved state, then the preset, then each single
-// setting. Throws CliError.
-void configureOrgan (ParameterValues& parameters, const OrganSetup& setup);
+// setting. A given controller map is read from the state (the standard map
+// without one). Throws CliError.
+void configureOrgan (ParameterValues& parameters, const OrganSetup& setup, ControllerMap* controllers = nullptr);
 
 // Reads a format 0 or 1 Standard MIDI File. Throws CliError.
 MidiSong loadMidiFile (const juce::File& file);

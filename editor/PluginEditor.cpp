@@ -156,6 +156,23 @@ VelmoranAudioProcessorEditor::VelmoranAudioProcessorEditor (VelmoranAudioProcess
     pedalLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (pedalLabel);
 
+    // Over the controls, for their right-click menus.
+    addAndMakeVisible (controllerMenuOverlay);
+    controllerMenuOverlay.onMenuRequest = [this] (juce::Point<int> where)
+    {
+        for (int i = 0; i < controls.size (); ++i)
+            if (controls[i]->isVisible () && controls[i]->getBounds ().contains (where))
+                return showControllerMenu (i);
+
+        for (int k = 0; k < numPedalDrawbars; ++k)
+            if (pedalDrawbars[k].getBounds ().contains (where))
+                return showControllerMenu (quarbell::indexOf (quarbell::ParameterId::pedaldrawbar0) + k);
+
+        for (auto& later : laterSwitches)
+            if (later.button->getBounds ().contains (where))
+                return showControllerMenu (quarbell::parameterIndex (later.button->getName ().toRawUTF8 ()));
+    };
+
     // Last child, so it lies on top. It keeps the default look and feel.
     addAndMakeVisible (presetBox);
     const juce::Colour text = juce::Colours::antiquewhite;
@@ -319,6 +336,7 @@ void VelmoranAudioProcessorEditor::paint (juce::Graphics& g)
 void VelmoranAudioProcessorEditor::resized ()
 {
     presetBox.setBounds (0, 484, 925, 25);
+    controllerMenuOverlay.setBounds (0, 0, editorWidth, 484);
 
     int drawbar = 0;
 
@@ -445,6 +463,36 @@ void VelmoranAudioProcessorEditor::buttonClicked (juce::Button* button)
         if (on != isOn (*b))
             setAndNotify (*b, on ? 1.0f : 0.0f);
     }
+}
+
+void VelmoranAudioProcessorEditor::showControllerMenu (int parameterIndex)
+{
+    // The original controls by index; the later ones by their parameters.
+    juce::Component* target
+        = parameterIndex >= 0 && parameterIndex < controls.size () ? controls[parameterIndex] : nullptr;
+
+    for (int k = 0; k < numPedalDrawbars; ++k)
+        if (parameterIndex == quarbell::indexOf (quarbell::ParameterId::pedaldrawbar0) + k)
+            target = &pedalDrawbars[k];
+
+    for (auto& later : laterSwitches)
+        if (parameterIndex == quarbell::parameterIndex (later.button->getName ().toRawUTF8 ()))
+            target = later.button.get ();
+
+    if (target == nullptr)
+        return;
+
+    const auto options = juce::PopupMenu::Options ().withTargetComponent (target);
+    const juce::Component::SafePointer<VelmoranAudioProcessorEditor> editor (this);
+
+    quarbell::controllermenu::makeMenu (audioProcessor.controllerMap (), parameterIndex)
+        .showMenuAsync (options,
+            [editor, parameterIndex] (int item)
+            {
+                // The window may have closed while the menu was open.
+                if (editor != nullptr)
+                    quarbell::controllermenu::apply (editor->audioProcessor.controllerMap (), parameterIndex, item);
+            });
 }
 
 void VelmoranAudioProcessorEditor::applyChosenPreset ()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ControllerMenu.h"
 #include "GUI.h"
 #include "lookAndField.h"
 
@@ -47,6 +48,8 @@ public:
     // The pedal 16' (k = 0) and 8' (k = 1) drawbars, placed apart from the manuals' controls.
     static constexpr int numPedalDrawbars = 2;
     juce::Slider& getPedalDrawbar (int k) noexcept { return pedalDrawbars[k]; }
+    // The MIDI controller menu of parameter i's control, shown beside it.
+    void showControllerMenu (int parameterIndex);
 
 private:
     void addFloatSlider (juce::AudioParameterFloat& parameter);
@@ -81,6 +84,7 @@ private:
     VelmoranAudioProcessor& audioProcessor;
     OtherLookAndFeel otherLookAndFeel;
     juce::ComboBox presetBox;
+    ControllerMenuOverlay controllerMenuOverlay;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoranAudioProcessorEditor)
 };

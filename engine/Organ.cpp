@@ -12,6 +12,7 @@ namespace midi
 constexpr int noteOff = 0x80;
 constexpr int noteOn = 0x90;
 constexpr int controlChange = 0xb0;
+constexpr int programChange = 0xc0;
 constexpr int typeMask = 0xf0;
 constexpr int channelMask = 0x0f;
 constexpr int dataMask = 0x7f;
@@ -43,6 +44,26 @@ constexpr float asValue (bool on) noexcept
 {
     return on ? 1.0f : 0.0f;
 }
+
+// Program changes and the controllers that only move parameters take effect
+// from the next piece, so the generator need not stop at them: a fader
+// sending dozens of messages per block costs no extra generator calls.
+bool onlyMovesParameters (const MidiEvent& event) noexcept
+{
+    if (event.data == nullptr || event.size < 2)
+        return false;
+
+    const int type = event.data[0] & midi::typeMask;
+
+    if (type == midi::programChange)
+        return true;
+
+    if (type != midi::controlChange || event.size < 3)
+        return false;
+
+    const int number = event.data[1] & midi::dataMask;
+    return number != midi::modulationWheel && number != midi::allSoundOff && number != midi::allNotesOff;
+}
 } // namespace
 
 Organ::Organ ()
@@ -71,6 +92,7 @@ bool Organ::prepare (double sampleRate, int maxBlockSize)
     upperVibrato.prepare (sampleRate, largest);
     lowerVibrato.prepare (sampleRate, largest);
     reverb.prepare (sampleRate, largest);
+    midiControl.prepare (sampleRate);
     return true;
 }
 
@@ -95,6 +117,7 @@ void Organ::reset () noexcept
     preampDrive.reset ();
     reverb.reset ();
     cabinet.reset ();
+    midiControl.reset ();
 }
 
 void Organ::change (OrganSettings& settings, ParameterId id, float value, OrganListener* listener) noexcept
@@ -147,7 +170,11 @@ void Organ::handleNoteOn (int channel, int note, OrganSettings& settings, OrganL
 
 void Organ::handleMidiEvent (const MidiEvent& event, OrganSettings& settings, OrganListener* listener) noexcept
 {
-    // Only three-byte channel messages matter; anything shorter is ignored.
+    // A program change is the one two-byte message that matters.
+    if (event.data != nullptr && event.size >= 2 && (event.data[0] & midi::typeMask) == midi::programChange)
+        return midiControl.programChange (event.data[1] & midi::dataMask, settings, listener);
+
+    // Otherwise only three-byte channel messages matter; anything shorter is ignored.
     if (event.data == nullptr || event.size < 3)
         return;
 
@@ -200,6 +227,10 @@ void Organ::handleMidiEvent (const MidiEvent& event, OrganSettings& settings, Or
             if (settings.isOn (ParameterId::FastLeslie) != fast)
                 change (settings, ParameterId::FastLeslie, asValue (fast), listener);
         }
+    }
+    else if (type == midi::controlChange)
+    {
+        midiControl.controller (data1, data2, settings, listener);
     }
 }
 
@@ -263,7 +294,7 @@ void Organ::process (float* left, float* right, int numSamples, OrganSettings& s
         {
             const int at = positionOf (events[next]) - done;
 
-            if (at > rendered)
+            if (at > rendered && !onlyMovesParameters (events[next]))
             {
                 toneGenerator.process (
                     upper + rendered, lower + rendered, pedal + rendered, at - rendered, generatorSettings);
@@ -308,6 +339,8 @@ void Organ::renderEffects (float* upper, float* lower, int numSamples, const Org
     if (tap == OutputTap::scanner)
         return;
 
+    midiControl.applySwell (upper, lower, numSamples, settings);
+
     // From here channel 0 carries the mono organ.
     preampDrive.process (upperFrame, lowerFrame, settings[ParameterId::leslieGain]);
 
@@ -328,6 +361,8 @@ void Organ::renderEffects (float* upper, float* lower, int numSamples, const Org
     cabinetSettings.hornBassMix = settings[ParameterId::leslieHQBass];
     cabinetSettings.micAngleDegrees = settings[ParameterId::micAngle];
     cabinet.process (upper, lower, numSamples, cabinetSettings);
+
+    midiControl.applyVolume (upper, lower, numSamples, settings);
 }
 
 void Organ::addPedalBus (float* lower, int numSamples) noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Cabinet.h"
+#include "ControllerMap.h"
 #include "Frame.h"
 #include "Parameters.h"
 #include "PreampDrive.h"
@@ -93,6 +94,12 @@ public:
     const ToneGenerator& generator () const noexcept { return toneGenerator; }
     const Cabinet& rotaryCabinet () const noexcept { return cabinet; }
 
+    // Controllers to parameters; edited and learned from any thread.
+    ControllerMap& controllers () noexcept { return midiControl.map (); }
+    const ControllerMap& controllers () const noexcept { return midiControl.map (); }
+    // What a program change applies; null (the default) ignores them.
+    void setPrograms (const FactoryPrograms* programs) noexcept { midiControl.setPrograms (programs); }
+
 private:
     void handleMidiEvent (const MidiEvent& event, OrganSettings& settings, OrganListener* listener) noexcept;
     void handleNoteOn (int channel, int note, OrganSettings& settings, OrganListener* listener) noexcept;
@@ -107,6 +114,7 @@ private:
     PreampDrive preampDrive;
     Reverb reverb;
     Cabinet cabinet; // both rotary-speaker models
+    MidiControl midiControl;
 
     int sampleRateHz = 48000;
     int splitPoint = defaultSplitPoint;

@@ -30,6 +30,8 @@ VelmoranAudioProcessor::VelmoranAudioProcessor ()
         addParameter (created.release ());
     }
 
+    readFactoryPrograms (*programs);
+    organ->setPrograms (programs.get ());
     reportedTailSeconds = getTailLengthSeconds ();
     startTimer (500);
 }
@@ -143,12 +145,12 @@ juce::AudioProcessorEditor* VelmoranAudioProcessor::createEditor ()
 
 void VelmoranAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    writeSettingsBlob (getParameters (), destData);
+    writeSettingsBlob (getParameters (), destData, &organ->controllers ());
 }
 
 void VelmoranAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (!restoreSettingsBlob (getParameters (), data, sizeInBytes))
+    if (!restoreSettingsBlob (getParameters (), data, sizeInBytes, &organ->controllers ()))
         return;
 
     // The values are set silently. An LV2 host only learns of parameter values

@@ -59,6 +59,9 @@ public:
     int getSplitPoint () const noexcept { return organ->getSplitPoint (); }
     const quarbell::ToneGenerator& generator () const noexcept { return organ->generator (); }
 
+    // Controllers to parameters, saved with the state; the editor learns here.
+    quarbell::ControllerMap& controllerMap () noexcept { return organ->controllers (); }
+
     // The values of every parameter in its own range, as the organ reads them.
     quarbell::OrganSettings currentSettings () const noexcept;
 
@@ -73,6 +76,8 @@ private:
     // On the heap: the organ holds megabytes of fixed-size state.
     std::unique_ptr<quarbell::Organ> organ = std::make_unique<quarbell::Organ> ();
     quarbell::OrganSettings blockSettings;
+    // Read once here, so a program change on the audio thread only copies values.
+    std::unique_ptr<quarbell::FactoryPrograms> programs = std::make_unique<quarbell::FactoryPrograms> ();
 
     // The block's MIDI as the organ takes it; a block with more events is
     // rendered in several calls.

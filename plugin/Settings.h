@@ -40,9 +40,10 @@ inline std::string settingsElementText (const ParameterList& parameters)
     return settingsElementText (ParameterListSettings (parameters));
 }
 
-inline void writeSettingsBlob (const ParameterList& parameters, juce::MemoryBlock& destination)
+inline void writeSettingsBlob (
+    const ParameterList& parameters, juce::MemoryBlock& destination, const ControllerMap* controllers = nullptr)
 {
-    writeSettingsBlob (ParameterListSettings (parameters), destination);
+    writeSettingsBlob (ParameterListSettings (parameters), destination, controllers);
 }
 
 inline void applySettings (
@@ -52,10 +53,11 @@ inline void applySettings (
     applySettings (settings, view, excludedId);
 }
 
-inline bool restoreSettingsBlob (const ParameterList& parameters, const void* data, int sizeInBytes)
+inline bool restoreSettingsBlob (
+    const ParameterList& parameters, const void* data, int sizeInBytes, ControllerMap* controllers = nullptr)
 {
     ParameterListSettings view (parameters);
-    return restoreSettingsBlob (view, data, sizeInBytes);
+    return restoreSettingsBlob (view, data, sizeInBytes, controllers);
 }
 
 inline bool applyFactoryPreset (const ParameterList& parameters, int index)

@@ -346,7 +346,7 @@ double parseSettingsValue (const char* text)
     return negative ? -magnitude : magnitude;
 }
 
-std::string settingsElementText (const SettingsParameters& parameters)
+std::string settingsElementText (const SettingsParameters& parameters, const ControllerMap* controllers)
 {
     std::string text = std::string ("<") + settingsTag;
 
@@ -364,12 +364,17 @@ std::string settingsElementText (const SettingsParameters& parameters)
         text += '"';
     }
 
+    // Only IDs, digits, '=', '~' and spaces: nothing to escape.
+    if (controllers != nullptr && !controllers->isStandard ())
+        text += std::string (" ") + controllersAttribute + "=\"" + controllers->toText () + '"';
+
     return text + "/>";
 }
 
-void writeSettingsBlob (const SettingsParameters& parameters, juce::MemoryBlock& destination)
+void writeSettingsBlob (
+    const SettingsParameters& parameters, juce::MemoryBlock& destination, const ControllerMap* controllers)
 {
-    const std::string text = std::string (xmlDeclaration) + ' ' + settingsElementText (parameters);
+    const std::string text = std::string (xmlDeclaration) + ' ' + settingsElementText (parameters, controllers);
     const std::size_t size = 8 + text.size () + 1;
 
     destination.setSize (size, false);
@@ -459,7 +464,7 @@ void applySettings (const juce::XmlElement& settings, SettingsParameters& parame
     }
 }
 
-bool restoreSettingsBlob (SettingsParameters& parameters, const void* data, int sizeInBytes)
+bool restoreSettingsBlob (SettingsParameters& parameters, const void* data, int sizeInBytes, ControllerMap* controllers)
 {
     const auto settings = parseSettingsBlob (data, sizeInBytes);
 
@@ -467,7 +472,36 @@ bool restoreSettingsBlob (SettingsParameters& parameters, const void* data, int 
         return false;
 
     applySettings (*settings, parameters);
+
+    if (controllers != nullptr)
+    {
+        if (settings->hasAttribute (controllersAttribute))
+            controllers->setFromText (settings->getStringAttribute (controllersAttribute).toRawUTF8 ());
+        else
+            controllers->setStandard ();
+    }
+
     return true;
+}
+
+void readFactoryPrograms (FactoryPrograms& programs)
+{
+    for (int k = 0; k < numFactoryPresets; ++k)
+    {
+        const auto index = static_cast<std::size_t> (k);
+        ParameterValues values;
+        applyFactoryPreset (values, k);
+
+        const auto preset = juce::parseXML (juce::String (factoryPresetsXml[index]));
+
+        for (int i = 0; i < numParameters; ++i)
+        {
+            const char* id = parameterTable[static_cast<std::size_t> (i)].id;
+            programs.sets[index][static_cast<std::size_t> (i)]
+                = preset != nullptr && preset->hasAttribute (id) && juce::String (id) != "splitkeyboard";
+            programs.values[index].values[static_cast<std::size_t> (i)] = values.plainValue (i);
+        }
+    }
 }
 
 bool applyFactoryPreset (SettingsParameters& parameters, int index)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ControllerMap.h>
 #include <ParameterValues.h>
 
 #include <juce_core/juce_core.h>
@@ -59,11 +60,18 @@ std::string formatSettingsValue (double value);
 // Leading white space, sign, digits, point and exponent; anything else reads as 0.
 double parseSettingsValue (const char* text);
 
-// The settings element on one line, one attribute per parameter with an ID.
-std::string settingsElementText (const SettingsParameters& parameters);
+// The controller map's attribute. It follows the parameters' and is written
+// only for a map other than the standard one, so a default instance saves
+// the same bytes as before maps existed.
+constexpr const char* controllersAttribute = "controllers";
+
+// The settings element on one line, one attribute per parameter with an ID,
+// then the controller map's when given and not standard.
+std::string settingsElementText (const SettingsParameters& parameters, const ControllerMap* controllers = nullptr);
 
 // Replaces the block's contents with the settings blob of the current values.
-void writeSettingsBlob (const SettingsParameters& parameters, juce::MemoryBlock& destination);
+void writeSettingsBlob (
+    const SettingsParameters& parameters, juce::MemoryBlock& destination, const ControllerMap* controllers = nullptr);
 
 // The settings element inside a blob, or null when the blob is refused. Safe
 // for any bytes: reads only [data, data + sizeInBytes).
@@ -75,7 +83,14 @@ void applySettings (
     const juce::XmlElement& settings, SettingsParameters& parameters, const juce::String& excludedId = {});
 
 // parseSettingsBlob, then applySettings. Returns whether the blob was applied.
-bool restoreSettingsBlob (SettingsParameters& parameters, const void* data, int sizeInBytes);
+// A given controller map is read from the blob, or made standard when the
+// blob has none; a refused blob leaves it alone.
+bool restoreSettingsBlob (
+    SettingsParameters& parameters, const void* data, int sizeInBytes, ControllerMap* controllers = nullptr);
+
+// The factory presets as a program change applies them, read once through
+// the same path as the preset menu.
+void readFactoryPrograms (FactoryPrograms& programs);
 
 // Applies factory preset k (0-based), leaving the split keyboard switch as it is.
 // Returns false for an index outside the presets.
@@ -85,15 +100,17 @@ bool applyFactoryPreset (SettingsParameters& parameters, int index);
 std::string sanitiseUtf8 (const char* data, std::size_t size);
 
 // The same for a plain parameter store.
-inline void writeSettingsBlob (ParameterValues& values, juce::MemoryBlock& destination)
+inline void writeSettingsBlob (
+    ParameterValues& values, juce::MemoryBlock& destination, const ControllerMap* controllers = nullptr)
 {
-    writeSettingsBlob (ParameterValuesSettings (values), destination);
+    writeSettingsBlob (ParameterValuesSettings (values), destination, controllers);
 }
 
-inline bool restoreSettingsBlob (ParameterValues& values, const void* data, int sizeInBytes)
+inline bool restoreSettingsBlob (
+    ParameterValues& values, const void* data, int sizeInBytes, ControllerMap* controllers = nullptr)
 {
     ParameterValuesSettings view (values);
-    return restoreSettingsBlob (view, data, sizeInBytes);
+    return restoreSettingsBlob (view, data, sizeInBytes, controllers);
 }
 
 inline bool applyFactoryPreset (ParameterValues& values, int index)

@@ -12,11 +12,16 @@
 //               below middle C, chords above;
 //   pedals.mid  a slow blues on both manuals with the bass on the pedals,
 //               MIDI channel 3.
+//   drawbars.mid held chords played from hardware: the upper drawbars pulled
+//               out one by one and pushed back (controllers 12-20), the lower
+//               set registered at the start (21-29), and the swell pedal
+//               (controller 11) opening and closing.
 //
 //   make_demo_midi FOLDER
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <iostream>
 #include <vector>
 
@@ -435,6 +440,82 @@ Piece makePedals ()
     return piece;
 }
 
+// --- drawbars and swell from controllers, 84 bpm ---------------------------
+
+// A controller glide from one value to another, a message every sixteenth.
+void addGlide (
+    juce::MidiMessageSequence& track, int channel, int controller, double startBeat, double beats, int from, int to)
+{
+    const int steps = std::max (1, juce::roundToInt (beats * 4.0));
+
+    for (int i = 0; i <= steps; ++i)
+    {
+        const int value = from + juce::roundToInt ((double) (to - from) * i / steps);
+        track.addEvent (
+            juce::MidiMessage::controllerEvent (channel, controller, value), ticks (startBeat + beats * i / steps));
+    }
+}
+
+Piece makeDrawbars ()
+{
+    Piece piece { "Quarbell drawbars and swell", 714286, 9 * beatsPerBar, {} }; // 84 bpm
+
+    // Cm9 | Abmaj7 | Fm9 | G7sus4 G7 | Cm9 | Abmaj7 | Dm7b5 G7 | Cm9, held.
+    const std::vector<std::vector<int>> bars {
+        { 58, 62, 63, 67 },
+        { 56, 60, 63, 67 },
+        { 56, 60, 63, 67 },
+        { 55, 60, 62, 65 },
+        { 58, 62, 63, 67 },
+        { 56, 60, 63, 67 },
+        { 56, 60, 62, 65 },
+        { 55, 58, 62, 63 },
+    };
+    const std::vector<int> roots { 36, 44, 41, 43, 36, 44, 38, 36 };
+
+    auto upper = namedTrack ("Upper manual and swell pedal");
+    auto lower = namedTrack ("Lower manual");
+
+    // Registration: upper 888000000, lower 006000000 (controller 127 pulls a
+    // drawbar out, 0 pushes it in); the swell half open.
+    for (int k = 0; k < 9; ++k)
+    {
+        upper.addEvent (juce::MidiMessage::controllerEvent (upperChannel, 12 + k, k < 3 ? 127 : 0), 0);
+        lower.addEvent (juce::MidiMessage::controllerEvent (lowerChannel, 21 + k, k == 2 ? 95 : 0), 0);
+    }
+
+    upper.addEvent (juce::MidiMessage::controllerEvent (upperChannel, 11, 70), 0);
+
+    for (size_t i = 0; i < bars.size (); ++i)
+    {
+        const double b = (double) i * beatsPerBar;
+        const bool last = i + 1 == bars.size ();
+        addChord (upper, upperChannel, bars[i], b + 0.05, last ? 7.5 : beatsPerBar - 0.05, 90);
+        addNote (lower, lowerChannel, roots[i], b, last ? 7.5 : beatsPerBar - 0.05, 100);
+    }
+
+    // Bars 2-4: the 4' to 1' drawbars come out one after the other.
+    for (int k = 3; k < 9; ++k)
+        addGlide (upper, upperChannel, 12 + k, 4.0 + 2.0 * (k - 3), 2.0, 0, 127);
+
+    // The swell opens fully over bars 3-4 and closes nearly shut over 6-7.
+    addGlide (upper, upperChannel, 11, 8.0, 8.0, 70, 127);
+    addGlide (upper, upperChannel, 11, 20.0, 8.0, 127, 20);
+
+    // Bars 5-6: the bright drawbars go back in, last first; the swell reopens for the end.
+    for (int k = 8; k >= 3; --k)
+        addGlide (upper, upperChannel, 12 + k, 16.0 + 1.0 * (8 - k), 1.0, 127, 0);
+
+    addGlide (upper, upperChannel, 11, 28.0, 2.0, 20, 100);
+
+    upper.sort ();
+    lower.sort ();
+    finishTrack (upper, piece.endBeat);
+    finishTrack (lower, piece.endBeat);
+    piece.parts = { upper, lower };
+    return piece;
+}
+
 juce::MidiFile fileOf (const Piece& piece)
 {
     juce::MidiFile midi;
@@ -497,6 +578,7 @@ int main (int argc, char* argv[])
         { "ballad.mid", fileOf (makeBallad ()) },
         { "split.mid", fileOf (makeSplit ()) },
         { "pedals.mid", fileOf (makePedals ()) },
+        { "drawbars.mid", fileOf (makeDrawbars ()) },
     };
 
     for (const auto& [name, midi] : songs)

@@ -405,6 +405,7 @@ TEST (Render, ExamplesPlayTheirManuals)
         { "ballad.mid", 12, { { "vcDownOnOff", 1.0f }, { "vcMode", 5.0f } }, false, true },
         { "split.mid", 6, { { "splitkeyboard", 1.0f } }, true, true },
         { "split.mid", 6, {}, true, false }, // without the split all is upper manual
+        { "drawbars.mid", -1, {}, true, true },
     };
 
     const juce::File folder (QUARBELL_EXAMPLES_DIR);
@@ -478,4 +479,34 @@ TEST (Render, CabinetChosenOnTheCommandLine)
         EXPECT_GE (correlation, c.lowest);
         EXPECT_LE (correlation, c.highest);
     }
+}
+
+// A song's controllers move the organ as hardware would: the upper drawbars
+// pushed in by controllers 12-20 silence the upper manual, from their own
+// block on, after --set pulled them out.
+TEST (Render, SongControllersMoveTheDrawbarsAfterTheSettings)
+{
+    TempFolder temp;
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0.0);
+    track.addEvent (juce::MidiMessage::noteOn (2, 48, (juce::uint8) 100), 0.0);
+
+    for (int c = 12; c <= 20; ++c)
+        track.addEvent (juce::MidiMessage::controllerEvent (5, c, 0), 480.0); // half a second at 120 bpm
+
+    track.addEvent (juce::MidiMessage::noteOff (1, 60), 960.0);
+    track.addEvent (juce::MidiMessage::noteOff (2, 48), 960.0);
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (480);
+    midi.addTrack (track);
+    const auto file = temp.folder.getChildFile ("drawbars.mid");
+    {
+        juce::FileOutputStream stream (file);
+        ASSERT_TRUE (midi.writeTo (stream, 1));
+    }
+
+    const auto buffer = renderSong (loadMidiFile (file), settingsWith (256, 0.0, { { "drawbar0", 0.0f } }));
+    EXPECT_GT (buffer.getMagnitude (0, 0, 24000), 0.05f);
+    EXPECT_EQ (buffer.getMagnitude (0, 24576, 23424), 0.0f);
+    EXPECT_GT (buffer.getMagnitude (1, 24000, 24000), 0.05f);
 }

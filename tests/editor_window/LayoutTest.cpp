@@ -4,6 +4,8 @@
 
 #include "EditorWindowSupport.h"
 
+#include <ControllerMenu.h>
+
 #include <map>
 
 namespace
@@ -200,8 +202,10 @@ TEST_F (EditorLayoutTest, CabinetRockersFitBetweenTheOriginalControls)
         EXPECT_NE (ControlGeometry::rockerCaptionsFor (r.id), nullptr);
         EXPECT_TRUE (juce::Rectangle<int> (0, 0, 925, 484).contains (b->getBounds ()));
 
+        // Clear of every other control; the transparent layer that takes the
+        // right-click menus lies over all of them.
         for (auto* other : editor->getChildren ())
-            if (other != b)
+            if (other != b && dynamic_cast<ControllerMenuOverlay*> (other) == nullptr)
                 EXPECT_FALSE (other->getBounds ().intersects (b->getBounds ())) << other->getName ();
     }
 

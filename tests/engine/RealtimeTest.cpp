@@ -49,6 +49,18 @@ TEST (Realtime, ProcessNeverAllocates)
     chord.push_back ({ { 0xb0, 1, 127 }, 10 });
     chord.push_back ({ { 0xb0, 1, 0 }, 20 });
     chord.push_back ({ { 0xf0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0xf7 }, 30 });
+    // Drawbars, swell, volume, sustain pedal, a learned controller, a program change.
+    for (int c = 12; c <= 29; ++c)
+        chord.push_back ({ { 0xb3, (uint8_t) c, (uint8_t) (c * 5) }, c });
+    chord.push_back ({ { 0xb0, 11, 20 }, 40 });
+    chord.push_back ({ { 0xb0, 7, 90 }, 41 });
+    chord.push_back ({ { 0xb0, 64, 127 }, 42 });
+    chord.push_back ({ { 0xb0, 90, 64 }, 43 });
+    chord.push_back ({ { 0xc0, 4 }, 44 });
+    static quarbell::FactoryPrograms programs;
+    programs.sets[4].fill (true);
+    organ.core.setPrograms (&programs);
+    organ.core.controllers ().learn (quarbell::ParameterId::reverbMix);
     std::stable_sort (chord.begin (), chord.end (), [] (auto& a, auto& b) { return a.offset < b.offset; });
 
     std::vector<Message> releases;

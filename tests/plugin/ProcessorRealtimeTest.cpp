@@ -30,6 +30,14 @@ TEST (Realtime, ProcessBlockNeverAllocates)
     midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 0), 20);
     const juce::uint8 sysex[] { 0xf0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0xf7 };
     midi.addEvent (sysex, (int) sizeof (sysex), 30);
+    // Controllers and a program change, each set and notified on this thread.
+    for (int c = 12; c <= 34; ++c)
+        midi.addEvent (juce::MidiMessage::controllerEvent (3, c, c * 3), 31);
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 11, 40), 32);
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 33);
+    midi.addEvent (juce::MidiMessage::programChange (1, 5), 34);
+    organ.processor.controllerMap ().learn (quarbell::ParameterId::reverbMix);
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 90, 64), 35);
 
     juce::MidiBuffer releases;
     releases.ensureSize (4096);

@@ -1,5 +1,6 @@
 // libFuzzer entry: any bytes handed to the settings reader must neither crash
-// nor read outside the data.
+// nor read outside the data, and whatever it takes (the controller map too)
+// must save and read back the same.
 #include <ParameterValues.h>
 #include <SettingsBlob.h>
 
@@ -12,19 +13,25 @@
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     static quarbell::ParameterValues parameters;
+    static quarbell::ControllerMap controllers;
 
     if (size > static_cast<std::size_t> (std::numeric_limits<int>::max ()))
         return 0;
 
     // An exact-size heap copy, so the address sanitizer sees any read past the end.
     std::vector<std::uint8_t> bytes (data, data + size);
-    quarbell::restoreSettingsBlob (parameters, bytes.data (), static_cast<int> (bytes.size ()));
+    quarbell::restoreSettingsBlob (parameters, bytes.data (), static_cast<int> (bytes.size ()), &controllers);
 
     // Whatever was applied must save and read back.
     juce::MemoryBlock saved;
-    quarbell::writeSettingsBlob (parameters, saved);
+    quarbell::writeSettingsBlob (parameters, saved, &controllers);
+    const auto map = controllers.toText ();
 
-    if (!quarbell::restoreSettingsBlob (parameters, saved.getData (), static_cast<int> (saved.getSize ())))
+    if (!quarbell::restoreSettingsBlob (
+            parameters, saved.getData (), static_cast<int> (saved.getSize ()), &controllers))
+        __builtin_trap ();
+
+    if (controllers.toText () != map)
         __builtin_trap ();
 
     return 0;

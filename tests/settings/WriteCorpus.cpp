@@ -1,4 +1,5 @@
-// Writes the fuzzer's seed corpus: the default blob and one blob per factory preset.
+// Writes the fuzzer's seed corpus: the default blob, one blob per factory
+// preset, and blobs with controller maps (learned, inverted, empty, hostile).
 #include <FactoryPresets.h>
 #include <PluginProcessor.h>
 #include <Settings.h>
@@ -33,6 +34,48 @@ int main (int argc, char** argv)
         quarbell::applyFactoryPreset (processor.getParameters (), k);
         ok = write (processor, "preset-" + juce::String (k + 1).paddedLeft ('0', 2) + ".blob") && ok;
     }
+
+    // Maps: learned and inverted entries, no controllers at all, and a
+    // hand-written hostile one (duplicates, huge numbers, garbage).
+    auto writeMap = [&directory, &processor] (const juce::String& name)
+    {
+        juce::MemoryBlock blob;
+        processor.getStateInformation (blob);
+        return directory.getChildFile (name).replaceWithData (blob.getData (), blob.getSize ());
+    };
+
+    auto& map = processor.controllerMap ();
+    map.setStandard ();
+    map.assign (70, quarbell::ParameterId::reverbMix, true);
+    map.setInverted (quarbell::ParameterId::drawbar0, true);
+    map.forget (quarbell::ParameterId::volume);
+    ok = writeMap ("map-learned.blob") && ok;
+
+    map.clear ();
+    ok = writeMap ("map-none.blob") && ok;
+
+    map.setStandard ();
+    juce::MemoryBlock standard;
+    processor.getStateInformation (standard);
+    // The text after the header, without its final zero byte and its "/>".
+    auto text = juce::String::fromUTF8 (
+        static_cast<const char*> (standard.getData ()) + 8, static_cast<int> (standard.getSize ()) - 9)
+                    .upToLastOccurrenceOf ("/>", false, false);
+    text << " controllers=\"12=drawbar0 12=drawbar1 13=drawbar0 99999999999999999999=volume 64=expression"
+            " 200=~vcMode 14==x 15=~~drawbar2 16="
+         << juce::String::repeatedString ("y", 80) << " 17=~percussion\"/>";
+    juce::MemoryBlock hostile;
+    const auto utf8 = text.toStdString ();
+    const auto length = static_cast<juce::uint32> (utf8.size () + 1);
+    hostile.append ("VC2!", 4);
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto byte = static_cast<char> ((length >> (8 * i)) & 0xff);
+        hostile.append (&byte, 1);
+    }
+
+    hostile.append (utf8.data (), utf8.size () + 1);
+    ok = directory.getChildFile ("map-hostile.blob").replaceWithData (hostile.getData (), hostile.getSize ()) && ok;
 
     return ok ? 0 : 1;
 }

@@ -110,18 +110,22 @@ int ToneGenerator::foldWheel (int wheel) noexcept
     return wheel;
 }
 
+namespace
+{
+// The lowest free slot, or null when every slot sounds.
+template <std::size_t N> KeySlot* firstFreeSlot (KeySlot (&slots)[N]) noexcept
+{
+    for (auto& slot : slots)
+        if (!slot.active)
+            return &slot;
+
+    return nullptr;
+}
+} // namespace
+
 bool ToneGenerator::noteOn (int note, int manual, int wheelNote, float keyClickLevel, bool percVolOn)
 {
-    KeySlot* key = nullptr;
-
-    for (auto& candidate : keySlots)
-    {
-        if (!candidate.active)
-        {
-            key = &candidate;
-            break;
-        }
-    }
+    KeySlot* key = firstFreeSlot (keySlots);
 
     if (key == nullptr)
         return false;
@@ -156,16 +160,7 @@ bool ToneGenerator::noteOn (int note, int manual, int wheelNote, float keyClickL
 
 bool ToneGenerator::pedalNoteOn (int note, float keyClickLevel)
 {
-    KeySlot* key = nullptr;
-
-    for (auto& candidate : pedalSlots)
-    {
-        if (!candidate.active)
-        {
-            key = &candidate;
-            break;
-        }
-    }
+    KeySlot* key = firstFreeSlot (pedalSlots);
 
     if (key == nullptr)
         return false;

@@ -96,6 +96,25 @@ bool Organ::prepare (double sampleRate, int maxBlockSize)
     return true;
 }
 
+void Organ::keepInRange (OrganSettings& settings) noexcept
+{
+    // A host may hand over anything, NaN included, and a NaN would reach the
+    // output and stay in every filter and delay line: such a value counts as
+    // the parameter's default, and values outside a range as its nearest end.
+    for (std::size_t i = 0; i < settings.values.size (); ++i)
+    {
+        const auto& info = parameterTable[i];
+        float& v = settings.values[i];
+
+        if (!(v == v))
+            v = info.defaultValue;
+        else if (v < info.minimum)
+            v = info.minimum;
+        else if (v > info.maximum)
+            v = info.maximum;
+    }
+}
+
 double Organ::tailSeconds (const OrganSettings& settings) const noexcept
 {
     // Key release (1 ms), the percussion's fade (5 ms), the longest speaker
@@ -261,6 +280,7 @@ void Organ::process (float* left, float* right, int numSamples, OrganSettings& s
     int numEvents, OrganListener* listener) noexcept
 {
     const simd::ScopedFlushDenormals flushDenormals;
+    keepInRange (settings);
 
     if (!playable)
     {

@@ -104,6 +104,7 @@ private:
     void handleMidiEvent (const MidiEvent& event, OrganSettings& settings, OrganListener* listener) noexcept;
     void handleNoteOn (int channel, int note, OrganSettings& settings, OrganListener* listener) noexcept;
     static void change (OrganSettings& settings, ParameterId id, float value, OrganListener* listener) noexcept;
+    static void keepInRange (OrganSettings& settings) noexcept;
     GeneratorBlockSettings makeGeneratorSettings (const OrganSettings& settings) const noexcept;
     void renderEffects (float* upper, float* lower, int numSamples, const OrganSettings& settings) noexcept;
     // The pedals join the lower manual after its scanner: they get no vibrato.

@@ -217,3 +217,28 @@ TEST (Chain, SameSongAtAnyBlockSizeRendersTheSameBits)
     EXPECT_EQ (play ({ 2048 }), reference);
     EXPECT_EQ (play ({ 1000, 37, 4096, 1, 333 }), reference);
 }
+
+// Whatever a host or a file hands over, the organ plays on: a NaN counts as
+// the parameter's default and a value beyond a range as its nearest end.
+TEST (Chain, NaNAndOutOfRangeSettingsLeaveTheOutputFinite)
+{
+    OrganHarness organ (48000.0, Tap::output);
+    everyEffectOn (organ);
+    organ.noteOn (60);
+    organ.noteOn (48, 2);
+    organ.render (512);
+
+    quarbell::OrganSettings wild = organ.parameters.organSettings ();
+
+    for (std::size_t i = 0; i < wild.values.size (); ++i)
+        wild.values[i] = i % 3 == 0 ? std::nanf ("") : (i % 3 == 1 ? 1.0e30f : -1.0e30f);
+
+    std::vector<float> left (4096), right (4096);
+    organ.core.process (left.data (), right.data (), 4096, wild, nullptr, 0);
+
+    for (int i = 0; i < 4096; ++i)
+        ASSERT_TRUE (std::isfinite (left[(size_t) i]) && std::isfinite (right[(size_t) i])) << i;
+
+    EXPECT_EQ (wild[quarbell::ParameterId::drawbar0], 0.0f); // NaN: its default
+    EXPECT_EQ (wild[quarbell::ParameterId::drawbar1], 8.0f); // huge: the top of its range
+}

@@ -44,10 +44,11 @@ void check (const float* samples, int numSamples, int channel)
 }
 
 // A value for a parameter: exact ends and halves are favoured, the rest
-// spread over the range, and a few out of range. Not NaN: the organ passes a
-// NaN parameter value through to its output.
+// spread over the range, and a few out of range or not a number at all.
 float valueFor (const quarbell::ParameterInfo& info, uint8_t v)
 {
+    if (v == 255)
+        return std::nanf ("");
     if (v == 254)
         return info.maximum * 4.0f + 1.0f;
     if (v == 253)

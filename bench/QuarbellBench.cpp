@@ -1,6 +1,7 @@
 // Cost of the organ as real-time factors: seconds of audio rendered per second
 // of CPU (the x_realtime counter). Run pinned to one core (scripts/bench).
 
+#include <AllocationCounter.h>
 #include <Organ.h>
 #include <ParameterValues.h>
 #include <PreampDrive.h>
@@ -27,50 +28,6 @@
 #include <new>
 #include <string>
 #include <vector>
-
-// Counts the bytes allocated while `counting` is set, to measure what one
-// instance owns besides its own object.
-namespace
-{
-std::atomic<bool> counting { false };
-std::atomic<size_t> allocatedBytes { 0 };
-
-void* countedAllocation (std::size_t size)
-{
-    if (counting.load (std::memory_order_relaxed))
-        allocatedBytes += size;
-
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-
-    throw std::bad_alloc ();
-}
-} // namespace
-
-void* operator new (std::size_t size)
-{
-    return countedAllocation (size);
-}
-void* operator new[] (std::size_t size)
-{
-    return countedAllocation (size);
-}
-void operator delete (void* p) noexcept
-{
-    std::free (p);
-}
-void operator delete[] (void* p) noexcept
-{
-    std::free (p);
-}
-void operator delete (void* p, std::size_t) noexcept
-{
-    std::free (p);
-}
-void operator delete[] (void* p, std::size_t) noexcept
-{
-    std::free (p);
-}
 
 namespace
 {
@@ -527,11 +484,10 @@ void reportMemory ()
     benchmark::DoNotOptimize (quarbell::ecc_vo ());
     benchmark::DoNotOptimize (quarbell::el_vo ());
 
-    allocatedBytes = 0;
-    counting = true;
+    quarbell::test::startCountingAllocations ();
     auto organ = std::make_unique<Organ> (defaultBlock);
-    counting = false;
-    const size_t instanceBytes = allocatedBytes.load ();
+    quarbell::test::stopCountingAllocations ();
+    const size_t instanceBytes = quarbell::test::countedAllocationBytes ();
 
     std::printf ("memory: one instance %zu bytes (sizeof (quarbell::Organ) %zu, with everything else it allocates)\n",
         instanceBytes, sizeof (quarbell::Organ));

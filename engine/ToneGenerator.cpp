@@ -78,19 +78,24 @@ void ToneGenerator::selectTables (int newSampleRate)
     }
 }
 
+void ToneGenerator::freeAllSlots () noexcept
+{
+    const auto free = [] (auto& slots) noexcept
+    {
+        for (auto& key : slots)
+        {
+            key.active = false;
+            key.released = false;
+        }
+    };
+
+    free (keySlots);
+    free (pedalSlots);
+}
+
 void ToneGenerator::reset () noexcept
 {
-    for (auto& key : keySlots)
-    {
-        key.active = false;
-        key.released = false;
-    }
-
-    for (auto& key : pedalSlots)
-    {
-        key.active = false;
-        key.released = false;
-    }
+    freeAllSlots ();
 
     std::fill (std::begin (percTail), std::end (percTail), 0.0);
     std::fill (std::begin (percTailStep), std::end (percTailStep), 0.0);
@@ -231,17 +236,7 @@ void ToneGenerator::releaseAllKeys () noexcept
 
 void ToneGenerator::silenceAllKeys () noexcept
 {
-    for (auto& key : keySlots)
-    {
-        key.active = false;
-        key.released = false;
-    }
-
-    for (auto& key : pedalSlots)
-    {
-        key.active = false;
-        key.released = false;
-    }
+    freeAllSlots ();
 
     percEnvelope = 0.0f;
     noUpperKeyHeld = true;

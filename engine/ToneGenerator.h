@@ -109,6 +109,7 @@ public:
 private:
     static int foldWheel (int wheel) noexcept;
     void selectTables (int sampleRate);
+    void freeAllSlots () noexcept;
     void renderChunk (
         float* upper, float* lower, float* pedal, int numSamples, const GeneratorBlockSettings& settings) noexcept;
     void renderPercussionTails (double* out, int n, double upperScale, bool heard, const int* startWheel,

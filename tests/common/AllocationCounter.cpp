@@ -8,11 +8,15 @@ namespace
 {
 std::atomic<bool> counting { false };
 std::atomic<int> allocations { 0 };
+std::atomic<std::size_t> allocatedBytes { 0 };
 
 void* countedAllocation (std::size_t size)
 {
     if (counting.load ())
+    {
         ++allocations;
+        allocatedBytes += size;
+    }
 
     if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
@@ -26,6 +30,7 @@ namespace quarbell::test
 void startCountingAllocations () noexcept
 {
     allocations = 0;
+    allocatedBytes = 0;
     counting = true;
 }
 
@@ -33,6 +38,11 @@ int stopCountingAllocations () noexcept
 {
     counting = false;
     return allocations.load ();
+}
+
+std::size_t countedAllocationBytes () noexcept
+{
+    return allocatedBytes.load ();
 }
 } // namespace quarbell::test
 

@@ -142,24 +142,7 @@ TEST (HorizontalSliderGeometry, CaptionsBySliderName)
 
 TEST (SwitchGeometry, RockerCaptionsByButtonName)
 {
-    const struct
-    {
-        const char* name;
-        const char* top;
-        const char* bottom;
-        const char* title;
-    } cases[] = {
-        { "percussion", "ON", "OFF", "PERCUSSION" },
-        { "percFreq", "THIRD", "SECOND", "PERCUSSION HARMONIC" },
-        { "percVol", "SOFT", "NORMAL", "PERCUSSION VOLUME" },
-        { "percSpeed", "FAST", "SLOW", "PERCUSSION DECAY" },
-        { "vcUpOnOff", "ON", "OFF", "VIBRATO GREAT" },
-        { "vcDownOnOff", "ON", "OFF", "VIBRATO SWELL" },
-        { "rotaryModel", "STUDIO", "CLASSIC", "CABINET" },
-        { "rotaryStop", "STOP", "RUN", "ROTOR BRAKE" },
-    };
-
-    for (auto& c : cases)
+    for (auto& c : rockerTexts)
     {
         auto* captions = rockerCaptionsFor (c.name);
         ASSERT_NE (captions, nullptr) << c.name;

@@ -31,3 +31,23 @@ float brightness (juce::Colour c);
 
 // True when some pixel of the area is close to the colour.
 bool areaContains (const juce::Image& img, juce::Rectangle<int> area, juce::uint32 rgb, int tolerance);
+
+// Every rocker switch by its button name, with the captions it must show.
+struct RockerTexts
+{
+    const char* name;
+    const char* top;
+    const char* bottom;
+    const char* title;
+};
+
+inline const RockerTexts rockerTexts[] = {
+    { "percussion", "ON", "OFF", "PERCUSSION" },
+    { "percFreq", "THIRD", "SECOND", "PERCUSSION HARMONIC" },
+    { "percVol", "SOFT", "NORMAL", "PERCUSSION VOLUME" },
+    { "percSpeed", "FAST", "SLOW", "PERCUSSION DECAY" },
+    { "vcUpOnOff", "ON", "OFF", "VIBRATO GREAT" },
+    { "vcDownOnOff", "ON", "OFF", "VIBRATO SWELL" },
+    { "rotaryModel", "STUDIO", "CLASSIC", "CABINET" },
+    { "rotaryStop", "STOP", "RUN", "ROTOR BRAKE" },
+};

@@ -88,25 +88,6 @@ std::vector<DrawnLine> readLines (const std::vector<GlyphRecorder::Glyph>& glyph
     return lines;
 }
 
-struct Rocker
-{
-    const char* name;
-    const char* top;
-    const char* bottom;
-    const char* title;
-};
-
-const Rocker rockers[] = {
-    { "percussion", "ON", "OFF", "PERCUSSION" },
-    { "percFreq", "THIRD", "SECOND", "PERCUSSION HARMONIC" },
-    { "percVol", "SOFT", "NORMAL", "PERCUSSION VOLUME" },
-    { "percSpeed", "FAST", "SLOW", "PERCUSSION DECAY" },
-    { "vcUpOnOff", "ON", "OFF", "VIBRATO GREAT" },
-    { "vcDownOnOff", "ON", "OFF", "VIBRATO SWELL" },
-    { "rotaryModel", "STUDIO", "CLASSIC", "CABINET" },
-    { "rotaryStop", "STOP", "RUN", "ROTOR BRAKE" },
-};
-
 class RockerTitles : public GuiTest
 {
 protected:
@@ -126,7 +107,7 @@ TEST_F (RockerTitles, BreakOnlyBetweenWordsAndFitTheBox)
     const juce::Font natural (7.5f, juce::Font::bold);
     const float boxLeft = 5.0f, boxWidth = 32.0f, slack = 0.5f;
 
-    for (const auto& r : rockers)
+    for (const auto& r : rockerTexts)
         for (bool on : { false, true })
         {
             SCOPED_TRACE (juce::String (r.name) + (on ? " on" : " off"));

@@ -282,21 +282,8 @@ void VelmoranAudioProcessorEditor::addIntSlider (juce::AudioParameterInt& parame
     addAndMakeVisible (slider);
 }
 
-void VelmoranAudioProcessorEditor::addToggleButton (juce::AudioParameterBool& parameter)
-{
-    auto* button = new juce::ToggleButton ();
-    button->setClickingTogglesState (true);
-    button->setName (parameter.getParameterID ());
-    button->setToggleState (isOn (parameter), juce::dontSendNotification);
-    button->addListener (this);
-    button->setButtonText (parameter.getName (1024));
-    button->setLookAndFeel (&otherLookAndFeel);
-    addAndMakeVisible (button);
-    toggleButtons.add (button);
-    controls.add (button);
-}
-
-void VelmoranAudioProcessorEditor::addLaterSwitch (juce::RangedAudioParameter& parameter)
+std::unique_ptr<juce::ToggleButton> VelmoranAudioProcessorEditor::makeSwitch (
+    juce::AudioProcessorParameterWithID& parameter)
 {
     auto button = std::make_unique<juce::ToggleButton> ();
     button->setClickingTogglesState (true);
@@ -306,7 +293,19 @@ void VelmoranAudioProcessorEditor::addLaterSwitch (juce::RangedAudioParameter& p
     button->setButtonText (parameter.getName (1024));
     button->setLookAndFeel (&otherLookAndFeel);
     addAndMakeVisible (*button);
-    laterSwitches.push_back ({ std::move (button), &parameter });
+    return button;
+}
+
+void VelmoranAudioProcessorEditor::addToggleButton (juce::AudioParameterBool& parameter)
+{
+    auto* button = makeSwitch (parameter).release ();
+    toggleButtons.add (button);
+    controls.add (button);
+}
+
+void VelmoranAudioProcessorEditor::addLaterSwitch (juce::RangedAudioParameter& parameter)
+{
+    laterSwitches.push_back ({ makeSwitch (parameter), &parameter });
 }
 
 juce::ToggleButton* VelmoranAudioProcessorEditor::getLaterSwitch (const juce::String& parameterId) const noexcept

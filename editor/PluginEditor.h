@@ -54,6 +54,8 @@ public:
 private:
     void addFloatSlider (juce::AudioParameterFloat& parameter);
     void addIntSlider (juce::AudioParameterInt& parameter);
+    // A rocker or lamp switch for a parameter, drawn and listened to like the others.
+    std::unique_ptr<juce::ToggleButton> makeSwitch (juce::AudioProcessorParameterWithID& parameter);
     void addToggleButton (juce::AudioParameterBool& parameter);
     void addLaterSwitch (juce::RangedAudioParameter& parameter);
     void applyChosenPreset ();

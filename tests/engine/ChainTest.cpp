@@ -172,44 +172,18 @@ TEST (Chain, ReportedTailCoversTheRealDecay)
 // samples per block (and a pattern of changing sizes) renders the same bits.
 TEST (Chain, SameSongAtAnyBlockSizeRendersTheSameBits)
 {
-    const struct
-    {
-        int at, note, channel;
-        bool on;
-    } song[] { { 0, 60, 1, true }, { 100, 64, 1, true }, { 777, 48, 2, true }, { 5000, 36, 3, true },
-        { 9000, 60, 1, false }, { 12001, 67, 1, true }, { 20000, 64, 1, false }, { 30000, 48, 2, false },
-        { 30000, 36, 3, false }, { 33000, 67, 1, false } };
-    constexpr int length = 96000;
+    const std::vector<OrganHarness::SongNote> song { { 0, 60, 1, true }, { 100, 64, 1, true }, { 777, 48, 2, true },
+        { 5000, 36, 3, true }, { 9000, 60, 1, false }, { 12001, 67, 1, true }, { 20000, 64, 1, false },
+        { 30000, 48, 2, false }, { 30000, 36, 3, false }, { 33000, 67, 1, false } };
 
-    const auto play = [&] (std::vector<int> sizes)
+    const auto play = [&] (const std::vector<int>& sizes)
     {
         OrganHarness organ (48000.0, Tap::output);
         everyEffectOn (organ);
         organ.set ("percussion", 1.0f);
         organ.set ("pedaldrawbar0", 2.0f);
-        std::vector<float> left, right;
-        size_t k = 0;
-
-        for (int start = 0; start < length;)
-        {
-            const int n = std::min (sizes[k++ % sizes.size ()], length - start);
-
-            for (const auto& e : song)
-            {
-                if (e.at >= start && e.at < start + n)
-                {
-                    organ.nextOffset = e.at - start;
-                    e.on ? organ.noteOn (e.note, e.channel) : organ.noteOff (e.note, e.channel);
-                }
-            }
-
-            const auto b = organ.render (n);
-            left.insert (left.end (), b.left.begin (), b.left.end ());
-            right.insert (right.end (), b.right.begin (), b.right.end ());
-            start += n;
-        }
-
-        return std::make_pair (left, right);
+        const auto b = organ.playSong (song, sizes, 96000);
+        return std::make_pair (b.left, b.right);
     };
 
     const auto reference = play ({ 512 });

@@ -317,36 +317,15 @@ TEST (MidiKeys, EventsTakeEffectAtTheirSampleWhateverTheBlockSize)
     EXPECT_NE (block.left[301], 0.0f);
 
     // The same song at three block sizes.
-    const struct
-    {
-        int at, note, channel;
-        bool on;
-    } song[] { { 0, 60, 1, true }, { 100, 64, 1, true }, { 777, 48, 2, true }, { 1500, 60, 1, false },
-        { 2049, 67, 1, true }, { 3000, 64, 1, false }, { 4095, 48, 2, false } };
+    const std::vector<OrganHarness::SongNote> song { { 0, 60, 1, true }, { 100, 64, 1, true }, { 777, 48, 2, true },
+        { 1500, 60, 1, false }, { 2049, 67, 1, true }, { 3000, 64, 1, false }, { 4095, 48, 2, false } };
 
     const auto play = [&] (int blockSize)
     {
         OrganHarness h;
         h.set ("percussion", 1.0f);
-        std::vector<float> left, right;
-
-        for (int start = 0; start < 6144; start += blockSize)
-        {
-            for (const auto& e : song)
-            {
-                if (e.at >= start && e.at < start + blockSize)
-                {
-                    h.nextOffset = e.at - start;
-                    e.on ? h.noteOn (e.note, e.channel) : h.noteOff (e.note, e.channel);
-                }
-            }
-
-            const auto b = h.render (blockSize);
-            left.insert (left.end (), b.left.begin (), b.left.end ());
-            right.insert (right.end (), b.right.begin (), b.right.end ());
-        }
-
-        return std::make_pair (left, right);
+        const auto b = h.playSong (song, { blockSize }, 6144);
+        return std::make_pair (b.left, b.right);
     };
 
     const auto reference = play (64);

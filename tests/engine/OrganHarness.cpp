@@ -1,5 +1,7 @@
 #include "OrganHarness.h"
 
+#include <algorithm>
+
 #include <cassert>
 #include <string>
 
@@ -79,6 +81,35 @@ OrganHarness::Block OrganHarness::render (int numSamples)
         block.left.data (), block.right.data (), numSamples, settings, events.data (), (int) events.size (), this);
     pending.clear ();
     return block;
+}
+
+OrganHarness::Block OrganHarness::playSong (
+    const std::vector<SongNote>& song, const std::vector<int>& blockSizes, int length)
+{
+    Block whole;
+    size_t k = 0;
+
+    for (int start = 0; start < length;)
+    {
+        const int n = std::min (blockSizes[k++ % blockSizes.size ()], length - start);
+
+        for (const auto& e : song)
+        {
+            if (e.at >= start && e.at < start + n)
+            {
+                nextOffset = e.at - start;
+                e.on ? noteOn (e.note, e.channel) : noteOff (e.note, e.channel);
+            }
+        }
+
+        const auto b = render (n);
+        whole.left.insert (whole.left.end (), b.left.begin (), b.left.end ());
+        whole.right.insert (whole.right.end (), b.right.begin (), b.right.end ());
+        start += n;
+    }
+
+    nextOffset = 0;
+    return whole;
 }
 
 void OrganHarness::organChangedParameter (quarbell::ParameterId id, float value)

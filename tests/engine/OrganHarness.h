@@ -40,6 +40,17 @@ struct OrganHarness : private quarbell::OrganListener
     };
     Block render (int numSamples);
 
+    // A key pressed or let go at a sample of a song.
+    struct SongNote
+    {
+        int at, note, channel;
+        bool on;
+    };
+
+    // Plays the song for `length` samples in blocks of the given sizes, in
+    // turn, each note at its own sample; returns the whole output.
+    Block playSong (const std::vector<SongNote>& song, const std::vector<int>& blockSizes, int length);
+
     // Index of the first slot holding this note, or -1.
     int slotOf (int note) const;
     int activeSlots () const;

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "Cabinet.h"
-#include "ControllerMap.h"
+#include "stages/rotary/Cabinet.h"
+#include "midi/ControllerMap.h"
 #include "Frame.h"
 #include "Parameters.h"
-#include "PreampDrive.h"
-#include "Reverb.h"
-#include "RotarySpeaker.h"
-#include "ToneGenerator.h"
-#include "VibratoChorus.h"
+#include "stages/drive/PreampDrive.h"
+#include "stages/reverb/Reverb.h"
+#include "stages/rotary/RotarySpeaker.h"
+#include "stages/generator/ToneGenerator.h"
+#include "stages/scanner/VibratoChorus.h"
 
 #include <algorithm>
 #include <atomic>

@@ -4,7 +4,7 @@
 // Include this only between QUARBELL_BEGIN_AVX2 and QUARBELL_END_AVX2, and
 // call what is built on it only when simd::haveAvx2 () says so.
 
-#include "Simd.h"
+#include "simd/Simd.h"
 
 #include <immintrin.h>
 

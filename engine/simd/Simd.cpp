@@ -1,4 +1,4 @@
-#include "Simd.h"
+#include "simd/Simd.h"
 
 namespace quarbell::simd
 {

@@ -1,4 +1,4 @@
-#include "FilterSets.h"
+#include "tables/FilterSets.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../Constants.h"
-#include "../Sos.h"
+#include "Constants.h"
+#include "stages/filter/Sos.h"
 
 namespace quarbell
 {

@@ -1,7 +1,7 @@
 #include "Options.h"
 #include "Error.h"
 
-#include <FactoryPresets.h>
+#include <presets/FactoryPresets.h>
 
 #include <gtest/gtest.h>
 

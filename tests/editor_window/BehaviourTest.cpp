@@ -4,7 +4,7 @@
 
 #include "EditorWindowSupport.h"
 
-#include "FactoryPresets.h"
+#include "presets/FactoryPresets.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 //
 // Needs an X display for the editor tests.
 
-#include <FactoryPresets.h>
+#include <presets/FactoryPresets.h>
 #include <Parameters.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>

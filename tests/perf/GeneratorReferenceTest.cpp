@@ -6,7 +6,7 @@
 // percussion fades out over 5 ms once its decay has finished, and a key whose
 // release ends leaves its percussion fading out over 5 ms on its wheel.
 
-#include <ToneGenerator.h>
+#include <stages/generator/ToneGenerator.h>
 
 #include <gtest/gtest.h>
 

@@ -7,11 +7,11 @@
 #include <BlockPattern.h>
 #include <Organ.h>
 #include <ParameterValues.h>
-#include <PreampDrive.h>
-#include <Reverb.h>
-#include <RotarySpeaker.h>
-#include <Sos.h>
-#include <VibratoChorus.h>
+#include <stages/drive/PreampDrive.h>
+#include <stages/reverb/Reverb.h>
+#include <stages/rotary/RotarySpeaker.h>
+#include <stages/filter/Sos.h>
+#include <stages/scanner/VibratoChorus.h>
 #include <tables/FilterSets.h>
 
 #include <gtest/gtest.h>

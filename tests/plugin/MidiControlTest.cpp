@@ -3,7 +3,7 @@
 // the controller map is saved with the state.
 #include "ProcessorHarness.h"
 
-#include <FactoryPresets.h>
+#include <presets/FactoryPresets.h>
 #include <Settings.h>
 
 #include <gtest/gtest.h>

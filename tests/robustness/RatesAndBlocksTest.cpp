@@ -3,7 +3,7 @@
 
 #include <FilterResponse.h>
 #include <tables/FilterSets.h>
-#include <tables/Tonewheels.h>
+#include <stages/generator/Tonewheels.h>
 
 #include <cmath>
 #include <complex>

@@ -1,8 +1,8 @@
 #include "ProcessorHarness.h"
 #include "RobustnessSupport.h"
 
-#include <RotarySpeaker.h>
-#include <VibratoChorus.h>
+#include <stages/rotary/RotarySpeaker.h>
+#include <stages/scanner/VibratoChorus.h>
 #include <tables/FilterSets.h>
 
 #include <atomic>

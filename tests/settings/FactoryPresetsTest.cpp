@@ -1,6 +1,6 @@
 #include "SettingsTestSupport.h"
 
-#include <FactoryPresets.h>
+#include <presets/FactoryPresets.h>
 
 #include <map>
 

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "stages/generator/KeySlot.h"
+#include "stages/generator/OrganTables.h"
+#include "stages/generator/PedalTables.h"
+#include "stages/generator/Tonewheels.h"
+
+#include <cstdint>
+
+namespace quarbell
+{
+
+// Values the generator takes from the parameters once per block.
+struct GeneratorBlockSettings
+{
+    float upperGain[numDrawbars] {}; // drawbar gains of the upper manual
+    float lowerGain[numDrawbars] {}; // and of the lower manual
+    float pedalGain[numPedalDrawbars] {}; // gains of the pedal 16' and 8'
+    float releaseStep = 0.0f; // envelope fall per sample after note-off
+    float keyClickStep = 0.0f; // envelope move per sample towards 1 after note-on
+    float percDecayFactor = 1.0f; // percussion envelope factor per sample
+    int percDrawbar = 3; // drawbar whose wheel the percussion sounds
+    float balance = 0.5f; // upper/lower balance b
+    float leakage = 0.2f; // leakage level
+    bool percussionOn = false; // percussion heard
+};
+
+// The 91 turning tonewheels, the 64 key slots of both manuals, the 32 slots
+// of the pedals and the single-trigger percussion. Renders the upper manual
+// into one bus, the lower manual into another and the pedals into a third.
+class ToneGenerator
+{
+public:
+    static constexpr int numKeySlots = 64;
+    static constexpr int numPedalSlots = 32;
+    static constexpr int pedalDivision = 3; // KeySlot::manual of a pedal slot
+
+    ToneGenerator ();
+
+    // Selects the tonewheel loops of the rate (a rate without shared tables gets
+    // loops generated for it, which allocates), then resets. A rate the organ
+    // cannot play at keeps the previous loops; the caller must not render at
+    // such a rate. The generator takes blocks of any length.
+    void prepare (double sampleRate, int maxBlockSize);
+
+    // Frees every key slot and staggers the wheel phases.
+    void reset () noexcept;
+
+    // Starts a key. wheelNote is the note whose wheels sound (the split keyboard
+    // plays lower-manual notes an octave up). Returns false when all slots are busy.
+    bool noteOn (int note, int manual, int wheelNote, float keyClickLevel, bool percVolOn);
+
+    // Starts the release ramp of every slot holding this note.
+    void noteOff (int note);
+
+    // Starts a pedal key in a slot of the pedals' own; its 16' sounds an
+    // octave below the note. Returns false when all pedal slots are busy.
+    bool pedalNoteOn (int note, float keyClickLevel);
+
+    // Starts the release ramp of every pedal slot holding this note.
+    void pedalNoteOff (int note);
+
+    // Starts the release ramp of every held key, as a note-off for each.
+    void releaseAllKeys () noexcept;
+
+    // Frees every slot at once and ends the percussion: silence from the
+    // next sample on. The percussion is armed again for the next key.
+    void silenceAllKeys () noexcept;
+
+    // pedal (may be null: the pedals are not heard) receives the pedal bus.
+    void process (
+        float* upper, float* lower, float* pedal, int numSamples, const GeneratorBlockSettings& settings) noexcept;
+    void process (float* upper, float* lower, int numSamples, const GeneratorBlockSettings& settings) noexcept
+    {
+        process (upper, lower, nullptr, numSamples, settings);
+    }
+
+    // Per-block values, from parameter values and the sample rate.
+    static float drawbarGain (float drawbarValue) noexcept;
+    float releaseStep () const noexcept;
+    float keyClickStep (float keyClickLevel) const noexcept;
+    float percussionDecayFactor (bool fast) const noexcept;
+
+    int getSampleRate () const noexcept { return sampleRate; }
+    const KeySlot& slot (int index) const noexcept { return keySlots[index]; }
+    const KeySlot& pedalSlot (int index) const noexcept { return pedalSlots[index]; }
+    int32_t wheelPosition (int wheel) const noexcept { return wheelPos[wheel]; }
+    const TonewheelTables& tables () const noexcept { return *twTables; }
+    float percussionEnvelope () const noexcept { return percEnvelope; }
+    // 1 while the percussion decays, falling to 0 over percFadeMs once it has finished.
+    double percussionFade () const noexcept { return percFade; }
+    bool isUpperManualIdle () const noexcept { return noUpperKeyHeld; }
+
+    static constexpr float contactSpacingMs = 0.15f;
+    static constexpr float keyReleaseMs = 1.0f;
+    static constexpr float percDecaySlowMs = 400.0f;
+    static constexpr float percDecayFastMs = 100.0f;
+    static constexpr float percLevelVolOn = 3.0f;
+    static constexpr float percLevelVolOff = 6.0f;
+
+    // The percussion does not stop dead, neither at the end of its decay nor
+    // when its key's release ends: it fades out over this time.
+    static constexpr double percFadeMs = 5.0;
+
+    // Samples rendered in one go: each wheel's samples of a stretch are read
+    // once, then every key adds its drawbars over the whole stretch.
+    static constexpr int chunkSize = 64;
+
+private:
+    static int foldWheel (int wheel) noexcept;
+    void selectTables (int sampleRate);
+    void freeAllSlots () noexcept;
+    void renderChunk (
+        float* upper, float* lower, float* pedal, int numSamples, const GeneratorBlockSettings& settings) noexcept;
+    void renderPercussionTails (double* out, int n, double upperScale, bool heard, const int* startWheel,
+        const int* startFrom, const double* startLevel, int starts) noexcept;
+
+    KeySlot keySlots[numKeySlots];
+    KeySlot pedalSlots[numPedalSlots]; // a term of pedalTerms in each drawbar place
+    int32_t wheelPos[numTonewheels] {};
+    bool noUpperKeyHeld = true;
+    float percEnvelope = 0.0f;
+    double percFade = 0.0;
+    double percFadeStep = 0.0; // per sample
+
+    // The percussion of released keys, fading out per wheel: its level (as the
+    // envelope) and its fall per sample.
+    double percTail[numTonewheels] {};
+    double percTailStep[numTonewheels] {};
+
+    const TonewheelTables* twTables = nullptr;
+    GeneratedTonewheels ownTables; // loops of a rate without shared tables
+    const float* twTable = nullptr;
+    const int32_t* twStart = nullptr;
+    const int32_t* twLength = nullptr;
+    int sampleRate = 192000;
+
+    // Per chunk: each needed wheel's table samples and its samples with leakage.
+    alignas (16) double wheelSamples[numTonewheels][chunkSize] {};
+    alignas (16) double leakedSamples[numTonewheels][chunkSize] {};
+};
+
+} // namespace quarbell

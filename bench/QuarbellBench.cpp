@@ -4,15 +4,15 @@
 #include <AllocationCounter.h>
 #include <Organ.h>
 #include <ParameterValues.h>
-#include <PreampDrive.h>
-#include <Reverb.h>
-#include <RotarySpeaker.h>
-#include <StudioRotary.h>
-#include <ToneGenerator.h>
-#include <VibratoChorus.h>
-#include <tables/DriveCurves.h>
+#include <stages/drive/PreampDrive.h>
+#include <stages/reverb/Reverb.h>
+#include <stages/rotary/RotarySpeaker.h>
+#include <stages/rotary/StudioRotary.h>
+#include <stages/generator/ToneGenerator.h>
+#include <stages/scanner/VibratoChorus.h>
+#include <stages/drive/DriveCurves.h>
 #include <tables/FilterSets.h>
-#include <tables/Tonewheels.h>
+#include <stages/generator/Tonewheels.h>
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 
 #include "Error.h"
 
-#include <FactoryPresets.h>
+#include <presets/FactoryPresets.h>
 #include <Parameters.h>
 
 #include <algorithm>

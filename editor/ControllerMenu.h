@@ -1,6 +1,6 @@
 #pragma once
 
-#include <ControllerMap.h>
+#include <midi/ControllerMap.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -2,7 +2,7 @@
 
 #include "PluginProcessor.h"
 #include "Settings.h"
-#include <FactoryPresets.h>
+#include <presets/FactoryPresets.h>
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "SettingsBlob.h"
 
-#include <FactoryPresets.h>
+#include <presets/FactoryPresets.h>
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <ControllerMap.h>
+#include <midi/ControllerMap.h>
 #include <ParameterValues.h>
 
 #include <juce_core/juce_core.h>

@@ -12,7 +12,7 @@
 // the split-keyboard switch: like the editor's preset menu, a preset keeps the
 // player's split as it is (a missing attribute leaves its parameter alone).
 
-#include <FactoryPresets.h>
+#include <presets/FactoryPresets.h>
 
 #include <juce_core/juce_core.h>
 

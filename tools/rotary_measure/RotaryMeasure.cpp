@@ -12,8 +12,8 @@
 
 #include <Organ.h>
 #include <ParameterValues.h>
-#include <RotarySpeaker.h>
-#include <StudioRotary.h>
+#include <stages/rotary/RotarySpeaker.h>
+#include <stages/rotary/StudioRotary.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -75,7 +75,9 @@ struct ParameterInfo
     X (rotaryModel, "Cabinet", choice, 0.0f, 1.0f, 0.0f)                                                               \
     X (rotaryStop, "Stop", toggle, 0.0f, 1.0f, 0.0f)                                                                   \
     X (micAngle, "Mic Angle", continuous, 0.0f, 180.0f, 150.0f)                                                        \
-    X (sustainPedal, "Sustain Pedal", choice, 0.0f, 2.0f, 0.0f)
+    X (sustainPedal, "Sustain Pedal", choice, 0.0f, 2.0f, 0.0f)                                                        \
+    X (masterTune, "Master Tune", continuous, 430.0f, 450.0f, 440.0f)                                                  \
+    X (transpose, "Transpose", integer, -12.0f, 12.0f, 0.0f)
 
 enum class ParameterId : int
 {

@@ -60,6 +60,8 @@ inline const ExpectedParameter expectedParameters[] {
     { "rotaryStop", "Stop", 'b', 0, 1, 0 },
     { "micAngle", "Mic Angle", 'f', 0, 180, 150 },
     { "sustainPedal", "Sustain Pedal", 'c', 0, 2, 0 },
+    { "masterTune", "Master Tune", 'f', 430, 450, 440 },
+    { "transpose", "Transpose", 'i', -12, 12, 0 },
 };
 
 inline constexpr int originalParameterCount = 37;

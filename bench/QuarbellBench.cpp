@@ -1,18 +1,19 @@
 // Cost of the organ as real-time factors: seconds of audio rendered per second
 // of CPU (the x_realtime counter). Run pinned to one core (scripts/bench).
 
+#include "StageFrames.h"
 #include <AllocationCounter.h>
 #include <Organ.h>
 #include <ParameterValues.h>
+#include <stages/drive/DriveCurves.h>
 #include <stages/drive/PreampDrive.h>
+#include <stages/generator/ToneGenerator.h>
+#include <stages/generator/Tonewheels.h>
 #include <stages/reverb/Reverb.h>
 #include <stages/rotary/RotarySpeaker.h>
 #include <stages/rotary/StudioRotary.h>
-#include <stages/generator/ToneGenerator.h>
 #include <stages/scanner/VibratoChorus.h>
-#include <stages/drive/DriveCurves.h>
 #include <tables/FilterSets.h>
-#include <stages/generator/Tonewheels.h>
 
 #include <benchmark/benchmark.h>
 
@@ -304,11 +305,13 @@ void BM_StageGenerator (benchmark::State& state)
     NoDenormals noDenormals;
 
     for (int i = 0; i < 200; ++i)
-        generator.process (upper.data (), lower.data (), defaultBlock, settings);
+        generator.process (quarbell::test::frameOf (upper.data (), defaultBlock),
+            quarbell::test::frameOf (lower.data (), defaultBlock), {}, settings);
 
     for (auto _ : state)
     {
-        generator.process (upper.data (), lower.data (), defaultBlock, settings);
+        generator.process (quarbell::test::frameOf (upper.data (), defaultBlock),
+            quarbell::test::frameOf (lower.data (), defaultBlock), {}, settings);
         benchmark::DoNotOptimize (upper.data ());
         benchmark::ClobberMemory ();
     }
@@ -332,8 +335,8 @@ void BM_StageScanner (benchmark::State& state)
     {
         std::copy (source.begin (), source.end (), upper.begin ());
         std::copy (source.begin (), source.end (), lower.begin ());
-        upperScanner.Apply ({ upper.data (), defaultBlock, (int) sampleRate }, setting.mix, setting.depth);
-        lowerScanner.Apply ({ lower.data (), defaultBlock, (int) sampleRate }, setting.mix, setting.depth);
+        upperScanner.Apply ({ upper.data (), defaultBlock, (int) sampleRate }, setting);
+        lowerScanner.Apply ({ lower.data (), defaultBlock, (int) sampleRate }, setting);
         benchmark::DoNotOptimize (upper.data ());
         benchmark::ClobberMemory ();
     }
@@ -357,7 +360,7 @@ void BM_StagePreampDrive (benchmark::State& state)
     {
         std::copy (source.begin (), source.end (), upper.begin ());
         drive.process ({ upper.data (), defaultBlock, (int) sampleRate },
-            { lower.data (), defaultBlock, (int) sampleRate }, leslieGain);
+            { lower.data (), defaultBlock, (int) sampleRate }, quarbell::PreampDriveSettings { leslieGain });
         benchmark::DoNotOptimize (upper.data ());
         benchmark::ClobberMemory ();
     }
@@ -378,7 +381,7 @@ void BM_StageReverb (benchmark::State& state)
     for (auto _ : state)
     {
         std::copy (source.begin (), source.end (), x.begin ());
-        reverb->process (x.data (), defaultBlock, 25.0f, 0.5f, 0.7f);
+        reverb->process (quarbell::test::frameOf (x.data (), defaultBlock), { 25.0f, 0.5f, 0.7f });
         benchmark::DoNotOptimize (x.data ());
         benchmark::ClobberMemory ();
     }
@@ -405,7 +408,8 @@ void BM_StageRotary (benchmark::State& state)
     for (auto _ : state)
     {
         std::copy (source.begin (), source.end (), left.begin ());
-        rotary->process (left.data (), right.data (), defaultBlock, on, fast, 0.4f);
+        rotary->process (quarbell::test::frameOf (left.data (), defaultBlock),
+            quarbell::test::frameOf (right.data (), defaultBlock), quarbell::RotarySpeakerSettings { on, fast, 0.4f });
         benchmark::DoNotOptimize (left.data ());
         benchmark::ClobberMemory ();
     }
@@ -428,7 +432,8 @@ void BM_StageRotaryStudio (benchmark::State& state)
     for (auto _ : state)
     {
         std::copy (source.begin (), source.end (), left.begin ());
-        rotary->process (left.data (), right.data (), defaultBlock, settings);
+        rotary->process (quarbell::test::frameOf (left.data (), defaultBlock),
+            quarbell::test::frameOf (right.data (), defaultBlock), settings);
         benchmark::DoNotOptimize (left.data ());
         benchmark::ClobberMemory ();
     }

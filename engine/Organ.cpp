@@ -7,62 +7,68 @@ namespace quarbell
 
 namespace
 {
-namespace midi
+// The settings each effect stage takes for a stretch of samples. Two
+// stretches with the same settings run as one.
+struct ScannerStretch
 {
-constexpr int noteOff = 0x80;
-constexpr int noteOn = 0x90;
-constexpr int controlChange = 0xb0;
-constexpr int programChange = 0xc0;
-constexpr int typeMask = 0xf0;
-constexpr int channelMask = 0x0f;
-constexpr int dataMask = 0x7f;
-constexpr int modulationWheel = 1;
-constexpr int allSoundOff = 120;
-constexpr int allNotesOff = 123;
-} // namespace midi
+    bool on = false;
+    VibratoSetting setting;
+};
 
-// MIDI channels of the two manuals when the keyboard is not split.
-constexpr int upperChannel = 1;
-constexpr int lowerChannel = 2;
-// The pedals, whatever the split switch.
-constexpr int pedalChannel = 3;
-
-constexpr int upperManual = 1;
-constexpr int lowerManual = 2;
-
-// Lower-manual keys of a split keyboard sound an octave up.
-constexpr int splitLowerTranspose = 12;
-
-// Modulation wheel positions from here on turn the rotor fast.
-constexpr int fastWheelThreshold = 65;
-
-// With the Studio cabinet the wheel has three zones: slow, stop, fast.
-constexpr int studioStopWheelThreshold = 43;
-constexpr int studioFastWheelThreshold = 85;
-
-constexpr float asValue (bool on) noexcept
+struct ReverbStretch
 {
-    return on ? 1.0f : 0.0f;
+    bool clearFirst = false; // all sound off at its first sample
+    ReverbSettings settings;
+};
+
+bool same (const ScannerStretch& a, const ScannerStretch& b) noexcept
+{
+    return a.on == b.on && a.setting.depth == b.setting.depth && a.setting.mix == b.setting.mix;
 }
 
-// Program changes and the controllers that only move parameters take effect
-// from the next piece, so the generator need not stop at them: a fader
-// sending dozens of messages per block costs no extra generator calls.
-bool onlyMovesParameters (const MidiEvent& event) noexcept
+bool same (const GainSettings& a, const GainSettings& b) noexcept
 {
-    if (event.data == nullptr || event.size < 2)
-        return false;
+    return a.gain == b.gain;
+}
 
-    const int type = event.data[0] & midi::typeMask;
+bool same (const PreampDriveSettings& a, const PreampDriveSettings& b) noexcept
+{
+    return a.leslieGain == b.leslieGain;
+}
 
-    if (type == midi::programChange)
-        return true;
+bool same (const ReverbStretch& a, const ReverbStretch& b) noexcept
+{
+    return a.clearFirst == b.clearFirst && a.settings.roomSize == b.settings.roomSize
+        && a.settings.mix == b.settings.mix && a.settings.attenuation == b.settings.attenuation;
+}
 
-    if (type != midi::controlChange || event.size < 3)
-        return false;
+bool same (const CabinetSettings& a, const CabinetSettings& b) noexcept
+{
+    return a.studio == b.studio && a.on == b.on && a.fast == b.fast && a.stop == b.stop
+        && a.hornBassMix == b.hornBassMix && a.micAngleDegrees == b.micAngleDegrees;
+}
 
-    const int number = event.data[1] & midi::dataMask;
-    return number != midi::modulationWheel && number != midi::allSoundOff && number != midi::allNotesOff;
+ScannerStretch scannerStretch (const OrganSettings& settings, ParameterId onOff) noexcept
+{
+    return { settings.isOn (onOff), vibratoSetting (settings[ParameterId::vcMode]) };
+}
+
+CabinetSettings cabinetSettings (const OrganSettings& settings) noexcept
+{
+    CabinetSettings s;
+    s.studio = settings[ParameterId::rotaryModel] >= 0.5f;
+    s.on = settings.isOn (ParameterId::leslieOnOff);
+    s.fast = settings.isOn (ParameterId::FastLeslie);
+    s.stop = settings.isOn (ParameterId::rotaryStop);
+    s.hornBassMix = settings[ParameterId::leslieHQBass];
+    s.micAngleDegrees = settings[ParameterId::micAngle];
+    return s;
+}
+
+bool pedalsHeard (const GeneratorBlockSettings& s) noexcept
+{
+    // With both pedal drawbars in, the lower bus is left exactly as it was.
+    return s.pedalGain[0] != 0.0f || s.pedalGain[1] != 0.0f;
 }
 } // namespace
 
@@ -92,7 +98,9 @@ bool Organ::prepare (double sampleRate, int maxBlockSize)
     upperVibrato.prepare (sampleRate, largest);
     lowerVibrato.prepare (sampleRate, largest);
     reverb.prepare (sampleRate, largest);
-    midiControl.prepare (sampleRate);
+    swell.prepare (sampleRate, largest);
+    volume.prepare (sampleRate, largest);
+    reset ();
     return true;
 }
 
@@ -136,144 +144,99 @@ void Organ::reset () noexcept
     preampDrive.reset ();
     reverb.reset ();
     cabinet.reset ();
-    midiControl.reset ();
+    swell.reset ();
+    volume.reset ();
+    midiInput.reset ();
 }
 
-void Organ::change (OrganSettings& settings, ParameterId id, float value, OrganListener* listener) noexcept
+bool Organ::updateGeneratorSettings (
+    GeneratorBlockSettings& s, ParameterId id, const OrganSettings& settings) const noexcept
 {
-    settings[id] = value;
+    const int i = indexOf (id);
+    const float value = settings[id];
 
-    if (listener != nullptr)
-        listener->organChangedParameter (id, value);
-}
-
-void Organ::handleNoteOn (int channel, int note, OrganSettings& settings, OrganListener* listener) noexcept
-{
-    if (channel == pedalChannel)
+    if (i >= indexOf (ParameterId::drawbar0) && i <= indexOf (ParameterId::drawbar8))
     {
-        toneGenerator.pedalNoteOn (note, settings[ParameterId::keyClickLevel]);
-        return;
+        s.upperGain[i - indexOf (ParameterId::drawbar0)] = ToneGenerator::drawbarGain (value);
+        return true;
     }
 
-    if (settings.isOn (ParameterId::splitlearn))
+    if (i >= indexOf (ParameterId::lowdrawbar0) && i <= indexOf (ParameterId::lowdrawbar8))
     {
-        // The learned note only sets the split point; it does not sound.
-        splitPoint = note;
-        change (settings, ParameterId::splitlearn, 0.0f, listener);
-        return;
+        s.lowerGain[i - indexOf (ParameterId::lowdrawbar0)] = ToneGenerator::drawbarGain (value);
+        return true;
     }
 
-    int manual = upperManual;
-    int wheelNote = note;
-
-    if (settings.isOn (ParameterId::splitkeyboard))
+    switch (id)
     {
-        if (note < splitPoint)
-        {
-            manual = lowerManual;
-            wheelNote = note + splitLowerTranspose;
-        }
-    }
-    else if (channel == lowerChannel)
-    {
-        manual = lowerManual;
-    }
-    else if (channel != upperChannel)
-    {
-        return;
-    }
-
-    toneGenerator.noteOn (
-        note, manual, wheelNote, settings[ParameterId::keyClickLevel], settings.isOn (ParameterId::percVol));
-}
-
-void Organ::handleMidiEvent (const MidiEvent& event, OrganSettings& settings, OrganListener* listener) noexcept
-{
-    // A program change is the one two-byte message that matters.
-    if (event.data != nullptr && event.size >= 2 && (event.data[0] & midi::typeMask) == midi::programChange)
-        return midiControl.programChange (event.data[1] & midi::dataMask, settings, listener);
-
-    // Otherwise only three-byte channel messages matter; anything shorter is ignored.
-    if (event.data == nullptr || event.size < 3)
-        return;
-
-    const int status = event.data[0];
-    const int type = status & midi::typeMask;
-    const int channel = (status & midi::channelMask) + 1;
-    const int data1 = event.data[1] & midi::dataMask;
-    const int data2 = event.data[2] & midi::dataMask;
-
-    if (type == midi::noteOn && data2 > 0)
-    {
-        handleNoteOn (channel, data1, settings, listener);
-    }
-    else if (type == midi::noteOff || type == midi::noteOn)
-    {
-        if (channel == pedalChannel)
-            toneGenerator.pedalNoteOff (data1);
-        else
-            toneGenerator.noteOff (data1);
-    }
-    else if (type == midi::controlChange && data1 == midi::allNotesOff)
-    {
-        // A host's panic or transport stop: every key lets go, as at a note-off.
-        toneGenerator.releaseAllKeys ();
-    }
-    else if (type == midi::controlChange && data1 == midi::allSoundOff)
-    {
-        // Silence now: no key, no release, no percussion, no reverb tail.
-        toneGenerator.silenceAllKeys ();
-        reverb.reset ();
-    }
-    else if (type == midi::controlChange && data1 == midi::modulationWheel)
-    {
-        if (settings[ParameterId::rotaryModel] >= 0.5f)
-        {
-            // The Studio cabinet has a brake: the wheel's middle third stops the rotors.
-            const bool stop = data2 >= studioStopWheelThreshold && data2 < studioFastWheelThreshold;
-            const bool fast = data2 >= studioFastWheelThreshold;
-
-            if (settings.isOn (ParameterId::rotaryStop) != stop)
-                change (settings, ParameterId::rotaryStop, asValue (stop), listener);
-
-            if (settings.isOn (ParameterId::FastLeslie) != fast)
-                change (settings, ParameterId::FastLeslie, asValue (fast), listener);
-        }
-        else
-        {
-            const bool fast = data2 >= fastWheelThreshold;
-
-            if (settings.isOn (ParameterId::FastLeslie) != fast)
-                change (settings, ParameterId::FastLeslie, asValue (fast), listener);
-        }
-    }
-    else if (type == midi::controlChange)
-    {
-        midiControl.controller (data1, data2, settings, listener);
+        case ParameterId::pedaldrawbar0:
+            s.pedalGain[0] = ToneGenerator::drawbarGain (value);
+            return true;
+        case ParameterId::pedaldrawbar1:
+            s.pedalGain[1] = ToneGenerator::drawbarGain (value);
+            return true;
+        case ParameterId::keyClickLevel:
+            s.keyClickStep = toneGenerator.keyClickStep (value);
+            return true;
+        case ParameterId::percSpeed:
+            s.percDecayFactor = toneGenerator.percussionDecayFactor (settings.isOn (id));
+            return true;
+        case ParameterId::percFreq:
+            s.percDrawbar
+                = settings.isOn (id) ? ToneGenerator::percussionThirdDrawbar : ToneGenerator::percussionSecondDrawbar;
+            return true;
+        case ParameterId::upperLowerBalance:
+            s.balance = value;
+            return true;
+        case ParameterId::leakageLevel:
+            s.leakage = value;
+            return true;
+        case ParameterId::percussion:
+            s.percussionOn = settings.isOn (id);
+            return true;
+        default:
+            return false;
     }
 }
 
 GeneratorBlockSettings Organ::makeGeneratorSettings (const OrganSettings& settings) const noexcept
 {
     GeneratorBlockSettings s;
+    s.releaseStep = toneGenerator.releaseStep ();
 
-    for (int k = 0; k < numDrawbars; ++k)
+    for (int i = 0; i < numParameters; ++i)
+        updateGeneratorSettings (s, static_cast<ParameterId> (i), settings);
+
+    return s;
+}
+
+bool Organ::followChanges (
+    GeneratorBlockSettings& s, const OrganSettings& before, const OrganSettings& after) const noexcept
+{
+    bool changed = false;
+
+    for (int i = 0; i < numParameters; ++i)
+        if (!(before.values[static_cast<std::size_t> (i)] == after.values[static_cast<std::size_t> (i)]))
+            changed = updateGeneratorSettings (s, static_cast<ParameterId> (i), after) || changed;
+
+    return changed;
+}
+
+void Organ::recordChange (int position, const OrganSettings& settings, bool silence) noexcept
+{
+    auto& last = changes[numChanges - 1];
+
+    if (last.position == position)
     {
-        s.upperGain[k] = ToneGenerator::drawbarGain (settings[upperDrawbar (k)]);
-        s.lowerGain[k] = ToneGenerator::drawbarGain (settings[lowerDrawbar (k)]);
+        last.settings = settings;
+        last.silence = last.silence || silence;
+        return;
     }
 
-    s.pedalGain[0] = ToneGenerator::drawbarGain (settings[ParameterId::pedaldrawbar0]);
-    s.pedalGain[1] = ToneGenerator::drawbarGain (settings[ParameterId::pedaldrawbar1]);
-
-    s.releaseStep = toneGenerator.releaseStep ();
-    s.keyClickStep = toneGenerator.keyClickStep (settings[ParameterId::keyClickLevel]);
-    s.percDecayFactor = toneGenerator.percussionDecayFactor (settings.isOn (ParameterId::percSpeed));
-    s.percDrawbar = settings.isOn (ParameterId::percFreq) ? 4 : 3;
-    s.balance = settings[ParameterId::upperLowerBalance];
-    s.leakage = settings[ParameterId::leakageLevel];
-    s.percussionOn = settings.isOn (ParameterId::percussion);
-    return s;
+    auto& change = changes[numChanges++];
+    change.position = position;
+    change.silence = silence;
+    change.settings = settings;
 }
 
 void Organ::process (float* left, float* right, int numSamples, OrganSettings& settings, const MidiEvent* events,
@@ -290,50 +253,117 @@ void Organ::process (float* left, float* right, int numSamples, OrganSettings& s
         return;
     }
 
-    // Each event takes effect at its own sample: the generator renders up to
-    // it, the event is applied, and the generator carries on. The stages
-    // after the generator work on whole pieces. Positions past the block
-    // count as its last sample.
-    const auto positionOf = [numSamples] (const MidiEvent& event) noexcept
-    { return std::clamp (event.sampleOffset, 0, std::max (numSamples - 1, 0)); };
-
     int next = 0;
 
-    for (int done = 0; done < numSamples; done += maxPieceSize)
-    {
-        const int n = std::min (maxPieceSize, numSamples - done);
-        float* upper = left + done;
-        float* lower = right + done;
-        const auto generatorSettings = makeGeneratorSettings (settings);
-        float* pedal = pedalBus;
-        int rendered = 0;
-        // With both pedal drawbars in, the lower bus is left exactly as it was.
-        pedalBusHeard = generatorSettings.pedalGain[0] != 0.0f || generatorSettings.pedalGain[1] != 0.0f;
-
-        for (; next < numEvents && positionOf (events[next]) < done + n; ++next)
-        {
-            const int at = positionOf (events[next]) - done;
-
-            if (at > rendered && !onlyMovesParameters (events[next]))
-            {
-                toneGenerator.process (
-                    upper + rendered, lower + rendered, pedal + rendered, at - rendered, generatorSettings);
-                rendered = at;
-            }
-
-            handleMidiEvent (events[next], settings, listener);
-        }
-
-        toneGenerator.process (upper + rendered, lower + rendered, pedal + rendered, n - rendered, generatorSettings);
-        renderEffects (upper, lower, n, settings);
-    }
+    for (int done = 0; done < numSamples;)
+        done += renderPiece (left + done, right + done, std::min (maxPieceSize, numSamples - done), done, numSamples,
+            settings, events, numEvents, next, listener);
 
     // A block of no samples still plays its MIDI.
     for (; next < numEvents; ++next)
-        handleMidiEvent (events[next], settings, listener);
+        midiInput.handle (events[next], settings, toneGenerator, listener);
 }
 
-void Organ::renderEffects (float* upper, float* lower, int numSamples, const OrganSettings& settings) noexcept
+int Organ::renderPiece (float* upper, float* lower, int numSamples, int offset, int blockSamples,
+    OrganSettings& settings, const MidiEvent* events, int numEvents, int& next, OrganListener* listener) noexcept
+{
+    numChanges = 0;
+    changes[numChanges++] = { 0, false, settings };
+
+    auto generatorSettings = makeGeneratorSettings (settings);
+    bool pedalBusNeeded = pedalsHeard (generatorSettings);
+    int rendered = 0; // the generator's samples so far
+    int end = numSamples;
+
+    // The generator renders up to each event that touches it, then the event
+    // is applied: notes, and the settings the generator reads.
+    const auto renderKeysTo = [&] (int position) noexcept
+    {
+        if (position <= rendered)
+            return;
+
+        const int n = position - rendered;
+        toneGenerator.process (frame (upper + rendered, n), frame (lower + rendered, n), frame (pedalBus + rendered, n),
+            generatorSettings);
+        rendered = position;
+    };
+
+    for (; next < numEvents; ++next)
+    {
+        const MidiEvent& event = events[next];
+        const auto reach = MidiInput::reachOf (event);
+
+        if (reach == MidiInput::Reach::nothing)
+            continue;
+
+        // Positions past the block count as its last sample; an event out of
+        // time order counts as at the latest change.
+        const int inBlock = std::clamp (event.sampleOffset, 0, std::max (blockSamples - 1, 0));
+
+        if (inBlock >= offset + numSamples)
+            break;
+
+        const int at = std::max ({ inBlock - offset, rendered, changes[numChanges - 1].position });
+
+        if (numChanges == maxChangesPerPiece && at > changes[numChanges - 1].position)
+        {
+            // No room to remember another change: the piece ends here and the
+            // event opens the next one.
+            end = at;
+            break;
+        }
+
+        if (reach != MidiInput::Reach::parameters)
+            renderKeysTo (at);
+
+        const OrganSettings before = settings;
+        midiInput.handle (event, settings, toneGenerator, listener);
+        const bool silence = reach == MidiInput::Reach::silence;
+
+        if (!silence && before.values == settings.values)
+            continue;
+
+        auto changed = generatorSettings;
+
+        if (followChanges (changed, before, settings))
+        {
+            // The generator renders up to here with what it had.
+            renderKeysTo (at);
+            generatorSettings = changed;
+            pedalBusNeeded = pedalBusNeeded || pedalsHeard (generatorSettings);
+        }
+
+        recordChange (at, settings, silence);
+    }
+
+    renderKeysTo (end);
+    pedalBusHeard = pedalBusNeeded;
+    renderEffects (upper, lower, end);
+    return end;
+}
+
+template <typename StageSettings, typename Make, typename Run>
+void Organ::runInStretches (int numSamples, Make makeSettings, Run run) noexcept
+{
+    int start = 0;
+    StageSettings current = makeSettings (changes[0]);
+
+    for (int k = 1; k < numChanges; ++k)
+    {
+        const StageSettings next = makeSettings (changes[k]);
+
+        if (same (next, current))
+            continue;
+
+        run (start, changes[k].position - start, current);
+        start = changes[k].position;
+        current = next;
+    }
+
+    run (start, numSamples - start, current);
+}
+
+void Organ::renderEffects (float* upper, float* lower, int numSamples) noexcept
 {
     const OutputTap tap = outputTap;
 
@@ -343,46 +373,72 @@ void Organ::renderEffects (float* upper, float* lower, int numSamples, const Org
         return;
     }
 
-    const Frame upperFrame { upper, numSamples, sampleRateHz };
-    const Frame lowerFrame { lower, numSamples, sampleRateHz };
+    runInStretches<ScannerStretch> (
+        numSamples, [] (const SettingsChange& c) { return scannerStretch (c.settings, ParameterId::vcUpOnOff); },
+        [this, upper] (int from, int n, const ScannerStretch& s)
+        {
+            if (s.on)
+                upperVibrato.Apply (frame (upper + from, n), s.setting);
+        });
 
-    const auto scanner = vibratoSetting (settings[ParameterId::vcMode]);
-
-    if (settings.isOn (ParameterId::vcUpOnOff))
-        upperVibrato.Apply (upperFrame, scanner.mix, scanner.depth);
-
-    if (settings.isOn (ParameterId::vcDownOnOff))
-        lowerVibrato.Apply (lowerFrame, scanner.mix, scanner.depth);
+    runInStretches<ScannerStretch> (
+        numSamples, [] (const SettingsChange& c) { return scannerStretch (c.settings, ParameterId::vcDownOnOff); },
+        [this, lower] (int from, int n, const ScannerStretch& s)
+        {
+            if (s.on)
+                lowerVibrato.Apply (frame (lower + from, n), s.setting);
+        });
 
     addPedalBus (lower, numSamples);
 
     if (tap == OutputTap::scanner)
         return;
 
-    midiControl.applySwell (upper, lower, numSamples, settings);
+    runInStretches<GainSettings> (
+        numSamples,
+        [] (const SettingsChange& c) { return GainSettings { expressionGain (c.settings[ParameterId::expression]) }; },
+        [this, upper, lower] (int from, int n, const GainSettings& s)
+        { swell.process (frame (upper + from, n), frame (lower + from, n), s); });
 
     // From here channel 0 carries the mono organ.
-    preampDrive.process (upperFrame, lowerFrame, settings[ParameterId::leslieGain]);
+    runInStretches<PreampDriveSettings> (
+        numSamples,
+        [] (const SettingsChange& c) { return PreampDriveSettings { c.settings[ParameterId::leslieGain] }; },
+        [this, upper, lower] (int from, int n, const PreampDriveSettings& s)
+        { preampDrive.process (frame (upper + from, n), frame (lower + from, n), s); });
 
     if (tap == OutputTap::drive)
         return;
 
-    reverb.process (upper, numSamples, settings[ParameterId::roomSize], settings[ParameterId::reverbMix],
-        settings[ParameterId::reverbAttenuation]);
+    runInStretches<ReverbStretch> (
+        numSamples,
+        [] (const SettingsChange& c)
+        {
+            return ReverbStretch { c.silence,
+                { c.settings[ParameterId::roomSize], c.settings[ParameterId::reverbMix],
+                    c.settings[ParameterId::reverbAttenuation] } };
+        },
+        [this, upper] (int from, int n, const ReverbStretch& s)
+        {
+            if (s.clearFirst)
+                reverb.reset ();
+
+            reverb.process (frame (upper + from, n), s.settings);
+        });
 
     if (tap == OutputTap::reverb)
         return;
 
-    CabinetSettings cabinetSettings;
-    cabinetSettings.studio = settings[ParameterId::rotaryModel] >= 0.5f;
-    cabinetSettings.on = settings.isOn (ParameterId::leslieOnOff);
-    cabinetSettings.fast = settings.isOn (ParameterId::FastLeslie);
-    cabinetSettings.stop = settings.isOn (ParameterId::rotaryStop);
-    cabinetSettings.hornBassMix = settings[ParameterId::leslieHQBass];
-    cabinetSettings.micAngleDegrees = settings[ParameterId::micAngle];
-    cabinet.process (upper, lower, numSamples, cabinetSettings);
+    runInStretches<CabinetSettings> (
+        numSamples, [] (const SettingsChange& c) { return cabinetSettings (c.settings); },
+        [this, upper, lower] (int from, int n, const CabinetSettings& s)
+        { cabinet.process (frame (upper + from, n), frame (lower + from, n), s); });
 
-    midiControl.applyVolume (upper, lower, numSamples, settings);
+    runInStretches<GainSettings> (
+        numSamples,
+        [] (const SettingsChange& c) { return GainSettings { volumeGain (c.settings[ParameterId::volume]) }; },
+        [this, upper, lower] (int from, int n, const GainSettings& s)
+        { volume.process (frame (upper + from, n), frame (lower + from, n), s); });
 }
 
 void Organ::addPedalBus (float* lower, int numSamples) noexcept

@@ -1,13 +1,16 @@
 #pragma once
 
-#include "stages/rotary/Cabinet.h"
-#include "midi/ControllerMap.h"
 #include "Frame.h"
+#include "OrganListener.h"
 #include "Parameters.h"
+#include "midi/MidiEvent.h"
+#include "midi/MidiInput.h"
 #include "stages/drive/PreampDrive.h"
-#include "stages/reverb/Reverb.h"
-#include "stages/rotary/RotarySpeaker.h"
+#include "stages/gain/GainStage.h"
 #include "stages/generator/ToneGenerator.h"
+#include "stages/reverb/Reverb.h"
+#include "stages/rotary/Cabinet.h"
+#include "stages/rotary/RotarySpeaker.h"
 #include "stages/scanner/VibratoChorus.h"
 
 #include <algorithm>
@@ -16,25 +19,6 @@
 
 namespace quarbell
 {
-
-// One MIDI message of a block, at its sample position in that block. The
-// bytes belong to the caller and are read only during process().
-struct MidiEvent
-{
-    const uint8_t* data = nullptr;
-    int32_t size = 0;
-    int32_t sampleOffset = 0;
-};
-
-// Learns of the parameters the organ changes by itself: split learn ending
-// and the rotor switch following the modulation wheel. Called on the audio
-// thread, inside process().
-class OrganListener
-{
-public:
-    virtual ~OrganListener () = default;
-    virtual void organChangedParameter (ParameterId id, float value) = 0;
-};
 
 // Where a block leaves the chain: the output, or the signal as it stands
 // after an earlier stage (both channels), for analysing the chain.
@@ -47,10 +31,10 @@ enum class OutputTap
     output
 };
 
-// The whole instrument without a host: key slots, the MIDI pass with the
-// split keyboard, and the chain generator -> scanner -> preamp and drive ->
-// reverb -> rotary speaker. Holds megabytes of fixed-size state: keep it on
-// the heap.
+// The whole instrument without a host: the MIDI input with the key slots and
+// the split keyboard, and the chain generator -> scanner -> swell -> preamp
+// and drive -> reverb -> rotary speaker -> volume. Holds megabytes of
+// fixed-size state: keep it on the heap.
 class Organ
 {
 public:
@@ -59,7 +43,11 @@ public:
     static constexpr int maxPieceSize
         = std::min ({ VibratoChorus::maxBlockSize, Reverb::maxBlockSize, RotarySpeaker::maxBlockSize });
 
-    static constexpr int defaultSplitPoint = 60;
+    static constexpr int defaultSplitPoint = MidiInput::defaultSplitPoint;
+
+    // Settings changes one piece remembers; a piece with more ends early at
+    // the next change.
+    static constexpr int maxChangesPerPiece = 32;
 
     Organ ();
 
@@ -73,10 +61,11 @@ public:
     void reset () noexcept;
 
     // Renders numSamples into left and right. settings are this block's
-    // parameter values; where the organ changes a parameter itself it writes
-    // the new value into settings and tells the listener. events are in time
-    // order; each takes effect at its sample offset (offsets past the block
-    // at its last sample). Never allocates.
+    // parameter values; where MIDI moves a parameter the organ writes the new
+    // value into settings and tells the listener. events are in time order;
+    // each takes effect at its own sample offset (offsets past the block at
+    // its last sample), parameter changes included: every stage hears a
+    // change from that sample on. Never allocates.
     void process (float* left, float* right, int numSamples, OrganSettings& settings, const MidiEvent* events,
         int numEvents, OrganListener* listener = nullptr) noexcept;
 
@@ -90,37 +79,70 @@ public:
     // release and percussion fade, the speaker's delays and the drive's
     // high-pass settling.
     double tailSeconds (const OrganSettings& settings) const noexcept;
-    int getSplitPoint () const noexcept { return splitPoint; }
+    int getSplitPoint () const noexcept { return midiInput.getSplitPoint (); }
     const ToneGenerator& generator () const noexcept { return toneGenerator; }
     const Cabinet& rotaryCabinet () const noexcept { return cabinet; }
 
     // Controllers to parameters; edited and learned from any thread.
-    ControllerMap& controllers () noexcept { return midiControl.map (); }
-    const ControllerMap& controllers () const noexcept { return midiControl.map (); }
+    ControllerMap& controllers () noexcept { return midiInput.controllers (); }
+    const ControllerMap& controllers () const noexcept { return midiInput.controllers (); }
     // What a program change applies; null (the default) ignores them.
-    void setPrograms (const FactoryPrograms* programs) noexcept { midiControl.setPrograms (programs); }
+    void setPrograms (const FactoryPrograms* programs) noexcept { midiInput.setPrograms (programs); }
 
 private:
-    void handleMidiEvent (const MidiEvent& event, OrganSettings& settings, OrganListener* listener) noexcept;
-    void handleNoteOn (int channel, int note, OrganSettings& settings, OrganListener* listener) noexcept;
-    static void change (OrganSettings& settings, ParameterId id, float value, OrganListener* listener) noexcept;
+    // The settings from one sample of a piece on, until the next change.
+    struct SettingsChange
+    {
+        int position = 0;
+        bool silence = false; // all sound off here: the reverb's tail goes too
+        OrganSettings settings;
+    };
+
     static void keepInRange (OrganSettings& settings) noexcept;
+    Frame frame (float* samples, int numSamples) const noexcept { return { samples, numSamples, sampleRateHz }; }
+
     GeneratorBlockSettings makeGeneratorSettings (const OrganSettings& settings) const noexcept;
-    void renderEffects (float* upper, float* lower, int numSamples, const OrganSettings& settings) noexcept;
+    // Takes one parameter's value into the generator's settings; false for a
+    // parameter the generator does not read.
+    bool updateGeneratorSettings (
+        GeneratorBlockSettings& s, ParameterId id, const OrganSettings& settings) const noexcept;
+    // Takes every parameter that changed; true when the generator hears a change.
+    bool followChanges (
+        GeneratorBlockSettings& s, const OrganSettings& before, const OrganSettings& after) const noexcept;
+
+    // Renders up to numSamples (the piece at offset in a block of
+    // blockSamples) with the events from `next` on that fall into it; returns
+    // the samples rendered, fewer when the piece ran out of room for changes.
+    int renderPiece (float* upper, float* lower, int numSamples, int offset, int blockSamples, OrganSettings& settings,
+        const MidiEvent* events, int numEvents, int& next, OrganListener* listener) noexcept;
+    void recordChange (int position, const OrganSettings& settings, bool silence) noexcept;
+    void renderEffects (float* upper, float* lower, int numSamples) noexcept;
+
+    // Runs one stage over the piece in runs of equal stage settings, so a
+    // stage is split only where a change reaches it.
+    template <typename StageSettings, typename Make, typename Run>
+    void runInStretches (int numSamples, Make makeSettings, Run run) noexcept;
+
     // The pedals join the lower manual after its scanner: they get no vibrato.
     void addPedalBus (float* lower, int numSamples) noexcept;
 
     ToneGenerator toneGenerator;
     VibratoChorus upperVibrato, lowerVibrato;
+    GainStage swell;
     PreampDrive preampDrive;
     Reverb reverb;
     Cabinet cabinet; // both rotary-speaker models
-    MidiControl midiControl;
+    GainStage volume;
+    MidiInput midiInput;
 
     int sampleRateHz = 48000;
-    int splitPoint = defaultSplitPoint;
     std::atomic<OutputTap> outputTap { OutputTap::output };
     bool playable = false;
+
+    // The piece being rendered: its settings from its first sample and after
+    // each change, in sample order.
+    SettingsChange changes[maxChangesPerPiece];
+    int numChanges = 0;
 
     // The pedals of the piece being rendered, and whether a pedal drawbar is out.
     alignas (16) float pedalBus[maxPieceSize] {};

@@ -1,6 +1,6 @@
 #include "midi/ControllerMap.h"
 
-#include "Organ.h"
+#include "stages/generator/OrganTables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +11,12 @@ namespace quarbell
 namespace
 {
 constexpr int maxIdLength = 63;
+
+// The standard map: the drawbars of each division on a run of controllers,
+// 16' first.
+constexpr int firstUpperDrawbarController = 12;
+constexpr int firstLowerDrawbarController = 21;
+constexpr int firstPedalDrawbarController = 33;
 
 bool isDrawbar (ParameterId id) noexcept
 {
@@ -24,26 +30,12 @@ bool isSpace (char c) noexcept
     return c == ' ' || (c >= 9 && c <= 13);
 }
 
-void change (OrganSettings& settings, ParameterId id, float value, OrganListener* listener) noexcept
-{
-    settings[id] = value;
-
-    if (listener != nullptr)
-        listener->organChangedParameter (id, value);
-}
-
-enum class PedalMode
-{
-    toggle,
-    momentary,
-    off
-};
 } // namespace
 
 bool ControllerMap::isAssignable (int controller) noexcept
 {
-    return controller >= 0 && controller < 120 && controller != 0 && controller != 32 && controller != 1
-        && controller != 64;
+    return controller >= 0 && controller < midi::firstChannelMode && controller != midi::bankSelect
+        && controller != midi::bankSelectLsb && controller != midi::modulationWheel && controller != midi::sustainPedal;
 }
 
 void ControllerMap::store (int controller, int entry) noexcept
@@ -63,14 +55,14 @@ void ControllerMap::setStandard () noexcept
 
     for (int k = 0; k < numDrawbars; ++k)
     {
-        store (12 + k, indexOf (upperDrawbar (k)));
-        store (21 + k, indexOf (lowerDrawbar (k)));
+        store (firstUpperDrawbarController + k, indexOf (upperDrawbar (k)));
+        store (firstLowerDrawbarController + k, indexOf (lowerDrawbar (k)));
     }
 
-    store (33, indexOf (ParameterId::pedaldrawbar0));
-    store (34, indexOf (ParameterId::pedaldrawbar1));
-    store (7, indexOf (ParameterId::volume));
-    store (11, indexOf (ParameterId::expression));
+    store (firstPedalDrawbarController, indexOf (ParameterId::pedaldrawbar0));
+    store (firstPedalDrawbarController + 1, indexOf (ParameterId::pedaldrawbar1));
+    store (midi::channelVolume, indexOf (ParameterId::volume));
+    store (midi::expressionPedal, indexOf (ParameterId::expression));
 }
 
 bool ControllerMap::isStandard () const noexcept
@@ -245,9 +237,9 @@ void ControllerMap::setFromText (const char* text) noexcept
 
 float controllerToValue (ParameterId id, int value) noexcept
 {
-    const int v = std::clamp (value, 0, 127);
+    const int v = std::clamp (value, 0, midi::maxValue);
     const auto& info = parameterInfo (id);
-    const float position = static_cast<float> (v) / 127.0f;
+    const float position = static_cast<float> (v) / static_cast<float> (midi::maxValue);
 
     if (isDrawbar (id))
         return 8.0f * (1.0f - position);
@@ -263,7 +255,7 @@ float controllerToValue (ParameterId id, int value) noexcept
     switch (info.kind)
     {
         case ParameterKind::toggle:
-            return v >= 64 ? 1.0f : 0.0f;
+            return v >= midi::switchOnValue ? 1.0f : 0.0f;
 
         case ParameterKind::integer:
         case ParameterKind::choice:
@@ -273,96 +265,6 @@ float controllerToValue (ParameterId id, int value) noexcept
         default:
             return info.minimum + (info.maximum - info.minimum) * position;
     }
-}
-
-float expressionGain (float expression) noexcept
-{
-    if (expression >= 1.0f)
-        return 1.0f;
-
-    const float closed = 1.0f - std::max (expression, 0.0f);
-    return std::pow (10.0f, swellFloorDecibels * closed / 20.0f);
-}
-
-float volumeGain (float decibels) noexcept
-{
-    const auto& range = parameterInfo (ParameterId::volume);
-
-    if (decibels == 0.0f)
-        return 1.0f;
-
-    return std::pow (10.0f, std::clamp (decibels, range.minimum, range.maximum) / 20.0f);
-}
-
-void MidiControl::prepare (double sampleRate) noexcept
-{
-    swell.prepare (sampleRate);
-    volume.prepare (sampleRate);
-    reset ();
-}
-
-void MidiControl::reset () noexcept
-{
-    sustainDown = false;
-    swell.reset ();
-    volume.reset ();
-}
-
-void MidiControl::controller (int number, int value, OrganSettings& settings, OrganListener* listener) noexcept
-{
-    if (number == sustainController)
-    {
-        const bool down = value >= 64;
-        const bool pressed = down && !sustainDown;
-        const bool released = !down && sustainDown;
-        sustainDown = down;
-
-        const auto mode = static_cast<PedalMode> (static_cast<int> (settings[ParameterId::sustainPedal] + 0.5f));
-        const bool fast = settings.isOn (ParameterId::FastLeslie);
-
-        if (mode == PedalMode::toggle && pressed)
-            change (settings, ParameterId::FastLeslie, fast ? 0.0f : 1.0f, listener);
-        else if (mode == PedalMode::momentary && (pressed || released) && fast != down)
-            change (settings, ParameterId::FastLeslie, down ? 1.0f : 0.0f, listener);
-
-        return;
-    }
-
-    const int parameter = controllerMap.take (number);
-
-    if (parameter < 0)
-        return;
-
-    const auto id = static_cast<ParameterId> (parameter);
-    const int position = controllerMap.isInverted (number) ? 127 - value : value;
-    change (settings, id, controllerToValue (id, position), listener);
-}
-
-void MidiControl::programChange (int program, OrganSettings& settings, OrganListener* listener) noexcept
-{
-    const auto* table = programs.load ();
-
-    if (table == nullptr || program < 0 || program >= numFactoryPresets)
-        return;
-
-    const auto k = static_cast<std::size_t> (program);
-
-    for (int i = 0; i < numParameters; ++i)
-        if (table->sets[k][static_cast<std::size_t> (i)])
-        {
-            const auto id = static_cast<ParameterId> (i);
-            change (settings, id, table->values[k][id], listener);
-        }
-}
-
-void MidiControl::applySwell (float* upper, float* lower, int numSamples, const OrganSettings& settings) noexcept
-{
-    swell.apply (upper, lower, numSamples, expressionGain (settings[ParameterId::expression]));
-}
-
-void MidiControl::applyVolume (float* left, float* right, int numSamples, const OrganSettings& settings) noexcept
-{
-    volume.apply (left, right, numSamples, volumeGain (settings[ParameterId::volume]));
 }
 
 } // namespace quarbell

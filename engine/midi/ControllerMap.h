@@ -1,8 +1,8 @@
 #pragma once
 
-#include "presets/FactoryPresets.h"
-#include "stages/gain/LevelRamp.h"
 #include "Parameters.h"
+#include "midi/MidiNumbers.h"
+#include "presets/FactoryPresets.h"
 
 #include <array>
 #include <atomic>
@@ -11,8 +11,6 @@
 namespace quarbell
 {
 
-class OrganListener;
-
 // Which MIDI controller moves which parameter, on any channel. Fixed size
 // and lock-free: the editor edits it and starts learning on the message
 // thread, the organ reads it and finishes learning on the audio thread.
@@ -20,7 +18,7 @@ class OrganListener;
 class ControllerMap
 {
 public:
-    static constexpr int numControllers = 128;
+    static constexpr int numControllers = midi::numControllers;
 
     // The map a new instance starts with: drawbars on 12-20 (upper), 21-29
     // (lower) and 33-34 (pedal), volume on 7, expression on 11.
@@ -84,52 +82,12 @@ private:
 // linear across its range.
 float controllerToValue (ParameterId id, int value) noexcept;
 
-// Gain of the swell pedal: 0 dB fully open (exactly 1), falling linearly in
-// dB to the floor at 0, where the organ is quiet but still heard.
-constexpr float swellFloorDecibels = -30.0f;
-float expressionGain (float expression) noexcept;
-
-// Output volume in dB as a gain, exactly 1 at 0 dB.
-float volumeGain (float decibels) noexcept;
-
 // The factory presets as a program change applies them: per preset the
 // parameters it sets (all but the split switch) and their values.
 struct FactoryPrograms
 {
     std::array<OrganSettings, numFactoryPresets> values {};
     std::array<std::array<bool, parameterTable.size ()>, numFactoryPresets> sets {};
-};
-
-// The organ's response to controllers and program changes, on the audio
-// thread: the map, the sustain pedal, and the swell and volume gains.
-class MidiControl
-{
-public:
-    void prepare (double sampleRate) noexcept;
-    void reset () noexcept;
-
-    ControllerMap& map () noexcept { return controllerMap; }
-    const ControllerMap& map () const noexcept { return controllerMap; }
-
-    // Owned by the caller, who keeps it alive while the organ plays; null
-    // ignores program changes.
-    void setPrograms (const FactoryPrograms* table) noexcept { programs.store (table); }
-
-    void controller (int number, int value, OrganSettings& settings, OrganListener* listener) noexcept;
-    void programChange (int program, OrganSettings& settings, OrganListener* listener) noexcept;
-
-    // The swell scales both manuals before the drive; the volume is the
-    // last thing the output sees.
-    void applySwell (float* upper, float* lower, int numSamples, const OrganSettings& settings) noexcept;
-    void applyVolume (float* left, float* right, int numSamples, const OrganSettings& settings) noexcept;
-
-private:
-    static constexpr int sustainController = 64;
-
-    ControllerMap controllerMap;
-    std::atomic<const FactoryPrograms*> programs { nullptr };
-    bool sustainDown = false;
-    LevelRamp swell, volume;
 };
 
 } // namespace quarbell

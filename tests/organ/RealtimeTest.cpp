@@ -1,4 +1,5 @@
 #include "OrganHarness.h"
+#include "StageFrames.h"
 
 #include <AllocationCounter.h>
 #include <stages/rotary/StudioRotary.h>
@@ -108,12 +109,14 @@ TEST (Realtime, StudioRotaryNeverAllocates)
     {
         settings.fast = fast;
         settings.micAngleDegrees = fast ? 90.0f : 180.0f;
-        speaker->process (left.data (), right.data (), 512, settings);
-        speaker->process (left.data (), right.data (), 20000, settings);
+        speaker->process (
+            quarbell::test::frameOf (left.data (), 512), quarbell::test::frameOf (right.data (), 512), settings);
+        speaker->process (
+            quarbell::test::frameOf (left.data (), 20000), quarbell::test::frameOf (right.data (), 20000), settings);
     }
 
     settings.stop = true;
-    speaker->process (left.data (), right.data (), 3, settings);
+    speaker->process (quarbell::test::frameOf (left.data (), 3), quarbell::test::frameOf (right.data (), 3), settings);
     speaker->reset ();
 
     EXPECT_EQ (quarbell::test::stopCountingAllocations (), 0);

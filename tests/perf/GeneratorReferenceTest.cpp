@@ -6,6 +6,7 @@
 // percussion fades out over 5 ms once its decay has finished, and a key whose
 // release ends leaves its percussion fading out over 5 ms on its wheel.
 
+#include "StageFrames.h"
 #include <stages/generator/ToneGenerator.h>
 
 #include <gtest/gtest.h>
@@ -301,7 +302,8 @@ TEST_P (GeneratorReference, FollowsThePlainSampleBySampleSum)
         for (auto* v : { &upper, &lower, &refUpper, &refLower, &floatUpper, &floatLower })
             v->assign ((size_t) n, -7.0f);
 
-        generator.process (upper.data (), lower.data (), n, s);
+        generator.process (
+            quarbell::test::frameOf (upper.data (), n), quarbell::test::frameOf (lower.data (), n), {}, s);
         reference.render (refUpper.data (), refLower.data (), floatUpper.data (), floatLower.data (), n, s);
 
         for (size_t i = 0; i < (size_t) n; ++i)
@@ -372,10 +374,11 @@ TEST (GeneratorBlocks, ABlockEqualsItsSingleSamples)
     s.percussionOn = true;
 
     std::vector<float> up (600), low (600), up1 (600), low1 (600);
-    whole.process (up.data (), low.data (), 600, s);
+    whole.process (quarbell::test::frameOf (up.data (), 600), quarbell::test::frameOf (low.data (), 600), {}, s);
 
     for (int i = 0; i < 600; ++i)
-        single.process (&up1[(size_t) i], &low1[(size_t) i], 1, s);
+        single.process (
+            quarbell::test::frameOf (&up1[(size_t) i], 1), quarbell::test::frameOf (&low1[(size_t) i], 1), {}, s);
 
     EXPECT_EQ (up, up1);
     EXPECT_EQ (low, low1);

@@ -2,15 +2,16 @@
 // loops are free to be restructured for speed, but not a single output bit
 // may change: the hashes below were taken from the plain implementation.
 
+#include "StageFrames.h"
 #include <PerfTestSupport.h>
 
 #include <BlockPattern.h>
 #include <Organ.h>
 #include <ParameterValues.h>
 #include <stages/drive/PreampDrive.h>
+#include <stages/filter/Sos.h>
 #include <stages/reverb/Reverb.h>
 #include <stages/rotary/RotarySpeaker.h>
-#include <stages/filter/Sos.h>
 #include <stages/scanner/VibratoChorus.h>
 #include <tables/FilterSets.h>
 
@@ -105,7 +106,7 @@ TEST (GoldenStages, ScannerThroughAllPositionsAndSwitching)
 
                 const float position = (float) (block % 8) - 1.0f; // -1 is outside 0..5
                 const auto setting = quarbell::vibratoSetting (position);
-                scanner.Apply ({ signal.data () + from, n, rate }, setting.mix, setting.depth);
+                scanner.Apply ({ signal.data () + from, n, rate }, setting);
             });
 
         hash.add (signal.data (), goldenSamples);
@@ -133,7 +134,7 @@ TEST (GoldenStages, PreampAndDriveOverTheWholeGainRange)
             [&] (int from, int n, int block)
             {
                 drive.process ({ upper.data () + from, n, rate }, { lower.data () + from, n, rate },
-                    gains[(size_t) block % std::size (gains)]);
+                    quarbell::PreampDriveSettings { gains[(size_t) block % std::size (gains)] });
             });
 
         hash.add (upper.data (), goldenSamples);
@@ -159,8 +160,9 @@ TEST (GoldenStages, ReverbWithChangingRoomMixAndAttenuation)
             [&] (int from, int n, int block)
             {
                 const auto b = (size_t) block;
-                reverb->process (signal.data () + from, n, rooms[(b / 7) % std::size (rooms)],
-                    mixes[(b / 3) % std::size (mixes)], attenuations[(b / 5) % std::size (attenuations)]);
+                reverb->process (quarbell::test::frameOf (signal.data () + from, n),
+                    { rooms[(b / 7) % std::size (rooms)], mixes[(b / 3) % std::size (mixes)],
+                        attenuations[(b / 5) % std::size (attenuations)] });
             });
 
         hash.add (signal.data (), goldenSamples);
@@ -190,8 +192,9 @@ TEST (GoldenStages, RotarySpeakerSpeedsMixesBypassAndRateChange)
             {
                 const bool on = block % 9 != 4;
                 const bool fast = (block / 5) % 2 == 1;
-                rotary->process (left.data () + from, right.data () + from, n, on, fast,
-                    mixes[(size_t) (block / 4) % std::size (mixes)]);
+                rotary->process (quarbell::test::frameOf (left.data () + from, n),
+                    quarbell::test::frameOf (right.data () + from, n),
+                    quarbell::RotarySpeakerSettings { on, fast, mixes[(size_t) (block / 4) % std::size (mixes)] });
             });
 
         hash.add (left.data (), goldenSamples);

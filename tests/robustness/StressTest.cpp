@@ -1,5 +1,6 @@
 #include "ProcessorHarness.h"
 #include "RobustnessSupport.h"
+#include "StageFrames.h"
 
 #include <stages/rotary/RotarySpeaker.h>
 #include <stages/scanner/VibratoChorus.h>
@@ -210,7 +211,7 @@ TEST (LongRun, ScannerPhaseStaysWrappedAndOnRate)
     for (long long done = 0; done < realSamples; done += longBlock)
     {
         const int n = (int) std::min<long long> (longBlock, realSamples - done);
-        vibrato->Apply ({ block.data (), n, longRate }, 1.0f, 0.0004f);
+        vibrato->Apply ({ block.data (), n, longRate }, quarbell::VibratoSetting { 0.0004f, 1.0f });
         step (n);
         ASSERT_EQ (vibrato->phase (), model) << "after " << done + n << " samples";
     }
@@ -243,7 +244,8 @@ TEST (LongRun, RotorAnglesKeepTheirSpeed)
     for (int i = 0; i < 10 * longRate / longBlock; ++i)
     {
         std::fill (left.begin (), left.end (), 0.0f);
-        rotary->process (left.data (), right.data (), longBlock, true, true, 0.5f);
+        rotary->process (quarbell::test::frameOf (left.data (), longBlock),
+            quarbell::test::frameOf (right.data (), longBlock), quarbell::RotarySpeakerSettings { true, true, 0.5f });
     }
 
     ASSERT_GE ((double) rotary->speed (), RotarySpeaker::fastSpeed);
@@ -255,7 +257,8 @@ TEST (LongRun, RotorAnglesKeepTheirSpeed)
     {
         const int n = (int) std::min<long long> (longBlock, total - done);
         std::fill (left.begin (), left.end (), 0.0f);
-        rotary->process (left.data (), right.data (), n, true, true, 0.5f);
+        rotary->process (quarbell::test::frameOf (left.data (), n), quarbell::test::frameOf (right.data (), n),
+            quarbell::RotarySpeakerSettings { true, true, 0.5f });
         ASSERT_TRUE (std::isfinite (left[0]) && std::isfinite (right[0]));
     }
 

@@ -9,6 +9,7 @@
 //   rotary_measure FILE.png     also draws the speeds and the modulation spectra
 
 #include "RotaryAnalysis.h"
+#include "StageFrames.h"
 
 #include <Organ.h>
 #include <ParameterValues.h>
@@ -62,7 +63,9 @@ Stereo render (Model model, const std::vector<float>& input, bool fast, float mi
         for (size_t i = 0; i < input.size (); i += block)
         {
             const int n = (int) std::min<size_t> (block, input.size () - i);
-            speaker->process (out.left.data () + i, out.right.data () + i, n, true, fast, mix);
+            speaker->process (quarbell::test::frameOf (out.left.data () + i, n),
+                quarbell::test::frameOf (out.right.data () + i, n),
+                quarbell::RotarySpeakerSettings { true, fast, mix });
         }
 
         hornHz = speaker->speed ();
@@ -79,7 +82,8 @@ Stereo render (Model model, const std::vector<float>& input, bool fast, float mi
         for (size_t i = 0; i < input.size (); i += block)
         {
             const int n = (int) std::min<size_t> (block, input.size () - i);
-            speaker->process (out.left.data () + i, out.right.data () + i, n, settings);
+            speaker->process (quarbell::test::frameOf (out.left.data () + i, n),
+                quarbell::test::frameOf (out.right.data () + i, n), settings);
         }
 
         hornHz = speaker->hornSpeedHz ();
@@ -190,7 +194,8 @@ SpeedTrace speedTrace ()
         t.horn.push_back (speaker.hornSpeedHz ());
         t.drum.push_back (speaker.drumSpeedHz ());
         std::fill (left.begin (), left.end (), 0.0f);
-        speaker.process (left.data (), right.data (), (int) left.size (), settings);
+        speaker.process (quarbell::test::frameOf (left.data (), (int) left.size ()),
+            quarbell::test::frameOf (right.data (), (int) left.size ()), settings);
     }
 
     return t;

@@ -48,8 +48,9 @@ void PreampDrive::reset () noexcept
     dcBlocker.reset ();
 }
 
-void PreampDrive::process (Frame upper, Frame lower, float leslieGain) noexcept
+void PreampDrive::process (Frame upper, Frame lower, const PreampDriveSettings& settings) noexcept
 {
+    const float leslieGain = settings.leslieGain;
     float* data = upper.samples;
     const int n = upper.numSamples;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "stages/drive/DcBlocker.h"
 #include "Frame.h"
+#include "stages/drive/DcBlocker.h"
 #include "stages/filter/Sos.h"
 #include "tables/FilterSets.h"
 
@@ -38,6 +38,12 @@ inline float curveLookup (const TransferCurve& curve, float x) noexcept
 TransferCurve eccVoCurve () noexcept;
 TransferCurve elVoCurve () noexcept;
 
+// The drive of one block: leslieGain, 0.01 (clean) to 1 (hard).
+struct PreampDriveSettings
+{
+    float leslieGain = 0.01f;
+};
+
 // Sums the two manual buses into one and runs it through the amplifier: preamp
 // tone filter, 30 Hz low cut, then two tube curves driven by leslieGain with a
 // gain compensation that keeps the small-signal level steady up to 0.5, and a
@@ -62,7 +68,7 @@ public:
 
     // Adds lower into upper and leaves the driven mono signal in upper; lower
     // is not changed. Both frames must have the same sample count.
-    void process (Frame upper, Frame lower, float leslieGain) noexcept;
+    void process (Frame upper, Frame lower, const PreampDriveSettings& settings) noexcept;
 
 private:
     RateFilterSets rateSets;

@@ -163,7 +163,7 @@ bool ToneGenerator::noteOn (int note, int manual, int wheelNote, float keyClickL
     return true;
 }
 
-bool ToneGenerator::pedalNoteOn (int note, float keyClickLevel)
+bool ToneGenerator::pedalNoteOn (int note, int wheelNote, float keyClickLevel)
 {
     KeySlot* key = firstFreeSlot (pedalSlots);
 
@@ -184,7 +184,7 @@ bool ToneGenerator::pedalNoteOn (int note, float keyClickLevel)
         const bool used = t < numPedalTerms;
         const int offset = used ? pedalTerms[t].wheelOffset : 0;
         const int step = used ? pedalContactOrder[pedalTerms[t].drawbar] : 0;
-        key->wheel[t] = static_cast<int8_t> (foldWheel (note - lowestWheelNote + offset));
+        key->wheel[t] = static_cast<int8_t> (foldWheel (wheelNote - lowestWheelNote + offset));
         const float contactMs = static_cast<float> (step) * contactSpacingMs;
         key->contactDelay[t] = static_cast<int32_t> (contactMs * sampleRate * 0.001);
     }
@@ -305,8 +305,13 @@ void addTerms (double* acc, const double* coefficient, const double* const* sour
 } // namespace
 
 void ToneGenerator::process (
-    float* upper, float* lower, float* pedal, int numSamples, const GeneratorBlockSettings& s) noexcept
+    Frame upperFrame, Frame lowerFrame, Frame pedalFrame, const GeneratorBlockSettings& s) noexcept
 {
+    float* upper = upperFrame.samples;
+    float* lower = lowerFrame.samples;
+    float* pedal = pedalFrame.samples;
+    const int numSamples = upperFrame.numSamples;
+
     for (int done = 0; done < numSamples; done += chunkSize)
         renderChunk (upper + done, lower + done, pedal == nullptr ? nullptr : pedal + done,
             std::min (chunkSize, numSamples - done), s);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Frame.h"
 #include "stages/generator/KeySlot.h"
 #include "stages/generator/OrganTables.h"
 #include "stages/generator/PedalTables.h"
@@ -19,7 +20,7 @@ struct GeneratorBlockSettings
     float releaseStep = 0.0f; // envelope fall per sample after note-off
     float keyClickStep = 0.0f; // envelope move per sample towards 1 after note-on
     float percDecayFactor = 1.0f; // percussion envelope factor per sample
-    int percDrawbar = 3; // drawbar whose wheel the percussion sounds
+    int percDrawbar = 3; // drawbar whose wheel the percussion sounds (the 4')
     float balance = 0.5f; // upper/lower balance b
     float leakage = 0.2f; // leakage level
     bool percussionOn = false; // percussion heard
@@ -34,6 +35,11 @@ public:
     static constexpr int numKeySlots = 64;
     static constexpr int numPedalSlots = 32;
     static constexpr int pedalDivision = 3; // KeySlot::manual of a pedal slot
+
+    // The percussion sounds the wheel of the 4' drawbar (second harmonic) or
+    // of the 2 2/3' (third harmonic).
+    static constexpr int percussionSecondDrawbar = 3;
+    static constexpr int percussionThirdDrawbar = 4;
 
     ToneGenerator ();
 
@@ -53,9 +59,10 @@ public:
     // Starts the release ramp of every slot holding this note.
     void noteOff (int note);
 
-    // Starts a pedal key in a slot of the pedals' own; its 16' sounds an
-    // octave below the note. Returns false when all pedal slots are busy.
-    bool pedalNoteOn (int note, float keyClickLevel);
+    // Starts a pedal key in a slot of the pedals' own. note is the key (note-offs
+    // match it), wheelNote the note whose wheels sound; the 16' sounds an
+    // octave below it. Returns false when all pedal slots are busy.
+    bool pedalNoteOn (int note, int wheelNote, float keyClickLevel);
 
     // Starts the release ramp of every pedal slot holding this note.
     void pedalNoteOff (int note);
@@ -68,12 +75,9 @@ public:
     void silenceAllKeys () noexcept;
 
     // pedal (may be null: the pedals are not heard) receives the pedal bus.
-    void process (
-        float* upper, float* lower, float* pedal, int numSamples, const GeneratorBlockSettings& settings) noexcept;
-    void process (float* upper, float* lower, int numSamples, const GeneratorBlockSettings& settings) noexcept
-    {
-        process (upper, lower, nullptr, numSamples, settings);
-    }
+    // Renders upper.numSamples samples of each bus; a pedal frame without
+    // samples leaves the pedals unheard.
+    void process (Frame upper, Frame lower, Frame pedal, const GeneratorBlockSettings& settings) noexcept;
 
     // Per-block values, from parameter values and the sample rate.
     static float drawbarGain (float drawbarValue) noexcept;

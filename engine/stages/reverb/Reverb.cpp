@@ -240,8 +240,13 @@ void Reverb::reset () noexcept
         allPass.clear ();
 }
 
-void Reverb::process (float* x, int numSamples, float roomSize, float reverbMix, float reverbAttenuation) noexcept
+void Reverb::process (Frame frame, const ReverbSettings& settings) noexcept
 {
+    float* x = frame.samples;
+    const int numSamples = frame.numSamples;
+    const float roomSize = settings.roomSize;
+    const float reverbMix = settings.mix;
+    const float reverbAttenuation = settings.attenuation;
     const float roomTime = reverbRoomTime (roomSize);
 
     for (int c = 0; c < numCombs; ++c)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Frame.h"
+
 #include <cstdint>
 
 namespace quarbell
@@ -125,6 +127,14 @@ private:
     float input[ReverbLimits::maxBlockSize] {};
 };
 
+// The reverb controls of one block, in their parameters' ranges.
+struct ReverbSettings
+{
+    float roomSize = 25.0f;
+    float mix = 0.21f;
+    float attenuation = 0.7f;
+};
+
 // Four combs and three all-passes, each adding its own output to the running
 // signal. The loops are those of 512-sample blocks at 48000 Hz (scaled with
 // the rate) for any host block size, so the tail is the same at every block
@@ -146,7 +156,7 @@ public:
 
     // In place on one channel. Longer blocks than maxBlockSize are taken in
     // pieces of maxBlockSize.
-    void process (float* x, int numSamples, float roomSize, float reverbMix, float reverbAttenuation) noexcept;
+    void process (Frame frame, const ReverbSettings& settings) noexcept;
 
     // Timing of the last block processed.
     const ReverbUnitTiming& combTiming (int index) const noexcept { return combTimings[index]; }

@@ -8,13 +8,14 @@ namespace quarbell
 
 void Cabinet::prepare (double sampleRate, int maxBlockSize) noexcept
 {
+    sampleRateHz = static_cast<int32_t> (sampleRate);
     classic.prepare (sampleRate, maxBlockSize);
     studio.prepare (sampleRate, maxBlockSize);
     // A fade under way ends at once, on the side it was nearer.
     const bool studioSide = 2 * fadePosition >= fadeLength;
-    const double rate
+    const double fadeRate
         = std::clamp (sampleRate, (double) StudioRotary::minSampleRate, (double) StudioRotary::maxSampleRate);
-    fadeLength = std::max (1, (int) std::lround (rate * crossfadeSeconds));
+    fadeLength = std::max (1, (int) std::lround (fadeRate * crossfadeSeconds));
     fadePosition = studioSide ? fadeLength : 0;
 }
 
@@ -27,7 +28,11 @@ void Cabinet::reset () noexcept
 
 void Cabinet::processClassic (float* channel0, float* channel1, int n, const CabinetSettings& settings) noexcept
 {
-    classic.process (channel0, channel1, n, settings.on, settings.fast, settings.hornBassMix);
+    RotarySpeakerSettings s;
+    s.on = settings.on;
+    s.fast = settings.fast;
+    s.hornBassMix = settings.hornBassMix;
+    classic.process ({ channel0, n, sampleRateHz }, { channel1, n, sampleRateHz }, s);
 }
 
 void Cabinet::processStudio (float* channel0, float* channel1, int n, const CabinetSettings& settings) noexcept
@@ -37,11 +42,14 @@ void Cabinet::processStudio (float* channel0, float* channel1, int n, const Cabi
     s.stop = settings.stop;
     s.hornBassMix = settings.hornBassMix;
     s.micAngleDegrees = settings.micAngleDegrees;
-    studio.process (channel0, channel1, n, s);
+    studio.process ({ channel0, n, sampleRateHz }, { channel1, n, sampleRateHz }, s);
 }
 
-void Cabinet::process (float* channel0, float* channel1, int numSamples, const CabinetSettings& settings) noexcept
+void Cabinet::process (Frame left, Frame right, const CabinetSettings& settings) noexcept
 {
+    float* channel0 = left.samples;
+    float* channel1 = right.samples;
+    const int numSamples = left.numSamples;
     const bool toStudio = settings.studio && settings.on;
 
     for (int done = 0; done < numSamples;)

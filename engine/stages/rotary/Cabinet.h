@@ -39,7 +39,7 @@ public:
 
     // Reads the mono signal of channel0 and writes the left output to
     // channel0 and the right one to channel1.
-    void process (float* channel0, float* channel1, int numSamples, const CabinetSettings& settings) noexcept;
+    void process (Frame channel0, Frame channel1, const CabinetSettings& settings) noexcept;
 
     // The Studio model's share of the output: 0 or 1 when settled.
     float studioShare () const noexcept { return (float) fadePosition / (float) fadeLength; }
@@ -54,6 +54,7 @@ private:
     void processStudio (float* channel0, float* channel1, int n, const CabinetSettings& settings) noexcept;
     void crossfade (float* channel0, float* channel1, int n, const CabinetSettings& settings, bool toStudio) noexcept;
 
+    int32_t sampleRateHz = 48000;
     RotarySpeaker classic;
     StudioRotary studio;
 

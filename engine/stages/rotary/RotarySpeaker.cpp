@@ -245,9 +245,15 @@ int RotarySpeaker::outputHistory (int sampleRate) noexcept
     return (int) (1.0 + 0.0001 * geometryRate (sampleRate));
 }
 
-void RotarySpeaker::process (
-    float* channel0, float* channel1, int numSamples, bool on, bool fast, float hornBassMix) noexcept
+void RotarySpeaker::process (Frame left, Frame right, const RotarySpeakerSettings& settings) noexcept
 {
+    float* channel0 = left.samples;
+    float* channel1 = right.samples;
+    const int numSamples = left.numSamples;
+    const bool on = settings.on;
+    const bool fast = settings.fast;
+    const float hornBassMix = settings.hornBassMix;
+
     for (int done = 0; done < numSamples; done += maxBlockSize)
     {
         const int n = std::min (maxBlockSize, numSamples - done);

@@ -1,13 +1,22 @@
 #pragma once
 
+#include "Frame.h"
 #include "stages/filter/Sos.h"
-#include "tables/FilterSets.h"
 #include "stages/rotary/RotorPaths.h"
+#include "tables/FilterSets.h"
 
 #include <cstdint>
 
 namespace quarbell
 {
+
+// The leslieOnOff, FastLeslie and leslieHQBass values of one block.
+struct RotarySpeakerSettings
+{
+    bool on = true;
+    bool fast = false;
+    float hornBassMix = 0.4f;
+};
 
 // The rotating-speaker cabinet: a turning horn heard over twelve fixed paths
 // and a bass rotor, each with Doppler from a swept delay tap, picked up at two
@@ -52,7 +61,7 @@ public:
     // Reads channel0 and writes the left output to channel0 and the right one
     // to channel1. on, fast and hornBassMix are the leslieOnOff, FastLeslie
     // and leslieHQBass values for the block.
-    void process (float* channel0, float* channel1, int numSamples, bool on, bool fast, float hornBassMix) noexcept;
+    void process (Frame channel0, Frame channel1, const RotarySpeakerSettings& settings) noexcept;
 
     // History of the rotor lines: the longest tap reaches 4.8 ms back.
     static int rotorHistory (int sampleRate) noexcept;

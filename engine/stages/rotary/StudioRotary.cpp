@@ -172,9 +172,12 @@ void StudioRotary::reset () noexcept
     micsPlaced = false;
 }
 
-void StudioRotary::process (
-    float* channel0, float* channel1, int numSamples, const StudioRotarySettings& settings) noexcept
+void StudioRotary::process (Frame left, Frame right, const StudioRotarySettings& settings) noexcept
 {
+    float* channel0 = left.samples;
+    float* channel1 = right.samples;
+    const int numSamples = left.numSamples;
+
     for (int done = 0; done < numSamples; done += chunkSize)
         processChunk (channel0 + done, channel1 + done, std::min (chunkSize, numSamples - done), settings);
 }

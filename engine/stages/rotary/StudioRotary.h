@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Frame.h"
+
 #include <cstdint>
 
 namespace quarbell
@@ -60,7 +62,7 @@ public:
 
     // Reads the mono signal of channel0 and writes the left microphone to
     // channel0 and the right one to channel1.
-    void process (float* channel0, float* channel1, int numSamples, const StudioRotarySettings& settings) noexcept;
+    void process (Frame channel0, Frame channel1, const StudioRotarySettings& settings) noexcept;
 
     double hornSpeedHz () const noexcept { return horn.speed; }
     double drumSpeedHz () const noexcept { return drum.speed; }

@@ -40,8 +40,11 @@ void VibratoChorus::setPhase (float cycles) noexcept
         oscillatorPhase = 0.0f;
 }
 
-void VibratoChorus::Apply (Frame frame, float mix, float depth) noexcept
+void VibratoChorus::Apply (Frame frame, const VibratoSetting& setting) noexcept
 {
+    const float mix = setting.mix;
+    const float depth = setting.depth;
+
     if (frame.samples == nullptr || !(sampleRate > 0.0))
         return;
 

@@ -41,7 +41,7 @@ public:
     void reset () noexcept;
 
     // Processes the frame in place; blocks longer than maxBlockSize run in pieces.
-    void Apply (Frame frame, float mix, float depth) noexcept;
+    void Apply (Frame frame, const VibratoSetting& setting) noexcept;
 
     // Oscillator position in cycles, always within [0, 1).
     float phase () const noexcept { return oscillatorPhase; }

@@ -57,7 +57,8 @@ double highPassGain (double hz)
 
 std::vector<float> drive (PreampDrive& stage, std::vector<float> upper, std::vector<float> lower, float g)
 {
-    stage.process ({ upper.data (), (int) upper.size (), 48000 }, { lower.data (), (int) lower.size (), 48000 }, g);
+    stage.process ({ upper.data (), (int) upper.size (), 48000 }, { lower.data (), (int) lower.size (), 48000 },
+        quarbell::PreampDriveSettings { g });
     return upper;
 }
 
@@ -161,7 +162,7 @@ TEST (PreampDrive, SumsTheLowerManualIntoTheUpper)
     for (int block = 0; block < 3; ++block)
     {
         std::vector<float> u (upper), l (lower);
-        both.process ({ u.data (), 300, 48000 }, { l.data (), 300, 48000 }, 0.6f);
+        both.process ({ u.data (), 300, 48000 }, { l.data (), 300, 48000 }, quarbell::PreampDriveSettings { 0.6f });
         EXPECT_EQ (l, lower) << "the lower bus is left alone";
         EXPECT_EQ (u, drive (single, sum, silence, 0.6f)) << "block " << block;
     }

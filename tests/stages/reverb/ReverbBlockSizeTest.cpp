@@ -2,10 +2,11 @@
 // blocks the host sends: the room does not change with the host's buffer, and
 // an offline render sounds as the playback did.
 
+#include "StageFrames.h"
 #include <BlockPattern.h>
 #include <PerfTestSupport.h>
-#include <stages/reverb/Reverb.h>
 #include <Signals.h>
+#include <stages/reverb/Reverb.h>
 
 #include <gtest/gtest.h>
 
@@ -118,7 +119,7 @@ std::vector<float> render (std::vector<float> x, const std::vector<int>& blockSi
     for (size_t done = 0; done < x.size (); ++block)
     {
         const auto n = std::min ((size_t) blockSizes[block % blockSizes.size ()], x.size () - done);
-        reverb->process (x.data () + done, (int) n, s.roomSize, s.mix, s.attenuation);
+        reverb->process (quarbell::test::frameOf (x.data () + done, (int) n), { s.roomSize, s.mix, s.attenuation });
         done += n;
     }
 
@@ -248,9 +249,9 @@ TEST (ReverbBlockSize, AtItsLoopBlockTheOutputIsUnchanged)
         for (int from = 0, block = 0; from < length; from += c.loopBlock, ++block)
         {
             const auto b = (size_t) block;
-            reverb->process (signal.data () + from, std::min (c.loopBlock, length - from),
-                rooms[(b / 7) % std::size (rooms)], mixes[(b / 3) % std::size (mixes)],
-                attenuations[(b / 5) % std::size (attenuations)]);
+            reverb->process (quarbell::test::frameOf (signal.data () + from, std::min (c.loopBlock, length - from)),
+                { rooms[(b / 7) % std::size (rooms)], mixes[(b / 3) % std::size (mixes)],
+                    attenuations[(b / 5) % std::size (attenuations)] });
         }
 
         perftest::SampleHash hash;

@@ -1,5 +1,6 @@
-#include <stages/reverb/Reverb.h>
+#include "StageFrames.h"
 #include <Signals.h>
+#include <stages/reverb/Reverb.h>
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ std::vector<float> run (Reverb& reverb, std::vector<float> signal, int blockSize
     for (size_t done = 0; done < signal.size (); done += (size_t) blockSize)
     {
         const int n = (int) std::min<size_t> ((size_t) blockSize, signal.size () - done);
-        reverb.process (signal.data () + done, n, s.roomSize, s.mix, s.attenuation);
+        reverb.process (quarbell::test::frameOf (signal.data () + done, n), { s.roomSize, s.mix, s.attenuation });
     }
 
     return signal;

@@ -4,9 +4,10 @@
 // alone giving exactly the output of RotarySpeaker.
 
 #include "OrganHarness.h"
+#include "StageFrames.h"
 
-#include <stages/rotary/Cabinet.h>
 #include <RotaryAnalysis.h>
+#include <stages/rotary/Cabinet.h>
 
 #include <gtest/gtest.h>
 
@@ -259,8 +260,11 @@ TEST (Cabinet, ClassicIsTheRotarySpeakerExactly)
         settings.fast = done > input.size () / 3;
         settings.on = done < 2 * input.size () / 3;
         const int n = (int) std::min<size_t> (512, input.size () - done);
-        cabinet->process (a.data () + done, aRight.data () + done, n, settings);
-        speaker->process (b.data () + done, bRight.data () + done, n, settings.on, settings.fast, settings.hornBassMix);
+        cabinet->process (quarbell::test::frameOf (a.data () + done, n),
+            quarbell::test::frameOf (aRight.data () + done, n), settings);
+        speaker->process (quarbell::test::frameOf (b.data () + done, n),
+            quarbell::test::frameOf (bRight.data () + done, n),
+            quarbell::RotarySpeakerSettings { settings.on, settings.fast, settings.hornBassMix });
     }
 
     EXPECT_TRUE (a == b && aRight == bRight);
@@ -294,7 +298,8 @@ TEST (Cabinet, FadeDoesNotDependOnTheBlockSplit)
         {
             settings.studio = studioAt (done);
             const int n = (int) std::min<size_t> ((size_t) blockSize, input.size () - done);
-            cabinet->process (left.data () + done, right.data () + done, n, settings);
+            cabinet->process (quarbell::test::frameOf (left.data () + done, n),
+                quarbell::test::frameOf (right.data () + done, n), settings);
 
             if (share != nullptr)
                 share->push_back (cabinet->studioShare ());

@@ -1,5 +1,6 @@
-#include <stages/rotary/RotarySpeaker.h>
+#include "StageFrames.h"
 #include <Signals.h>
+#include <stages/rotary/RotarySpeaker.h>
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,9 @@ Stereo run (TestSpeaker& speaker, const std::vector<float>& input, int blockSize
     for (size_t done = 0; done < input.size (); done += (size_t) blockSize)
     {
         const int n = (int) std::min<size_t> ((size_t) blockSize, input.size () - done);
-        speaker.process (out.left.data () + done, out.right.data () + done, n, s.on, s.fast, s.hornBassMix);
+        speaker.process (quarbell::test::frameOf (out.left.data () + done, n),
+            quarbell::test::frameOf (out.right.data () + done, n),
+            quarbell::RotarySpeakerSettings { s.on, s.fast, s.hornBassMix });
     }
 
     return out;

@@ -1,3 +1,4 @@
+#include "StageFrames.h"
 #include <stages/rotary/StudioRotary.h>
 
 #include <RotaryAnalysis.h>
@@ -34,7 +35,8 @@ Stereo run (
     for (size_t done = 0; done < input.size (); done += (size_t) blockSize)
     {
         const int n = (int) std::min<size_t> ((size_t) blockSize, input.size () - done);
-        speaker->process (out.left.data () + done, out.right.data () + done, n, settings);
+        speaker->process (quarbell::test::frameOf (out.left.data () + done, n),
+            quarbell::test::frameOf (out.right.data () + done, n), settings);
     }
 
     return out;
@@ -116,12 +118,14 @@ TEST (StudioStereo, MovingTheMicrophonesDoesNotClick)
     const auto tone = sine (1000.0, rate, (size_t) rate * 12);
     Stereo out { tone, std::vector<float> (tone.size ()) };
     const size_t jump = (size_t) rate * 11;
-    speaker.process (out.left.data (), out.right.data (), (int) jump, settings);
+    speaker.process (quarbell::test::frameOf (out.left.data (), (int) jump),
+        quarbell::test::frameOf (out.right.data (), (int) jump), settings);
     ASSERT_EQ (speaker.hornSpeedHz (), 0.0);
     ASSERT_EQ (speaker.drumSpeedHz (), 0.0);
 
     settings.micAngleDegrees = 180.0f;
-    speaker.process (out.left.data () + jump, out.right.data () + jump, (int) (tone.size () - jump), settings);
+    speaker.process (quarbell::test::frameOf (out.left.data () + jump, (int) (tone.size () - jump)),
+        quarbell::test::frameOf (out.right.data () + jump, (int) (tone.size () - jump)), settings);
 
     const auto largestStep = [&] (size_t from, size_t to)
     {
@@ -142,7 +146,8 @@ TEST (StudioStereo, MovingTheMicrophonesDoesNotClick)
 
     settings.micAngleDegrees = std::nanf ("");
     std::vector<float> left (tone.begin (), tone.begin () + 4800), right (4800);
-    speaker.process (left.data (), right.data (), 4800, settings);
+    speaker.process (
+        quarbell::test::frameOf (left.data (), 4800), quarbell::test::frameOf (right.data (), 4800), settings);
 
     for (size_t i = 0; i < left.size (); ++i)
         ASSERT_TRUE (std::isfinite (left[i]) && std::isfinite (right[i])) << i;
@@ -159,7 +164,8 @@ TEST (StudioHorn, AmplitudeModulationAtTheRotorRate)
         speaker->prepare (rate, 512);
         const auto input = sine (2093.0, rate, length);
         Stereo out { input, std::vector<float> (length) };
-        speaker->process (out.left.data (), out.right.data (), (int) length, settings);
+        speaker->process (quarbell::test::frameOf (out.left.data (), (int) length),
+            quarbell::test::frameOf (out.right.data (), (int) length), settings);
         const double rotorHz = speaker->hornSpeedHz ();
         EXPECT_NEAR (rotorHz, fast ? 7.06 : 0.8, 0.01);
 
@@ -223,7 +229,8 @@ struct MotorClock
                 return (double) samples / sampleRate;
 
             std::fill (left.begin (), left.end (), 0.0f);
-            speaker->process (left.data (), right.data (), (int) left.size (), settings);
+            speaker->process (quarbell::test::frameOf (left.data (), (int) left.size ()),
+                quarbell::test::frameOf (right.data (), (int) left.size ()), settings);
         }
 
         return 1e9;
@@ -291,7 +298,8 @@ TEST (StudioMotors, StopBringsBothRotorsToRestAndKeepsThemThere)
     // At rest a steady tone comes out steady on both channels.
     const auto input = sine (1000.0, rate, 2 * rate);
     Stereo out { input, std::vector<float> (input.size ()) };
-    clock.speaker->process (out.left.data (), out.right.data (), (int) input.size (), settings);
+    clock.speaker->process (quarbell::test::frameOf (out.left.data (), (int) input.size ()),
+        quarbell::test::frameOf (out.right.data (), (int) input.size ()), settings);
     EXPECT_EQ (clock.speaker->hornSpeedHz (), 0.0);
     EXPECT_EQ (clock.speaker->drumSpeedHz (), 0.0);
 
@@ -330,7 +338,8 @@ TEST (StudioBlocks, OutputDoesNotDependOnTheBlockSplit)
             while (done < until)
             {
                 const int n = (int) std::min<size_t> ((size_t) blockSize, until - done);
-                speaker->process (out.left.data () + done, out.right.data () + done, n, settings);
+                speaker->process (quarbell::test::frameOf (out.left.data () + done, n),
+                    quarbell::test::frameOf (out.right.data () + done, n), settings);
                 done += (size_t) n;
             }
         }
@@ -356,12 +365,14 @@ TEST (StudioBlocks, ResetStartsAfresh)
     StudioRotary speaker;
     speaker.prepare (rate, 512);
     std::vector<float> left = noise (30000, 4), right (30000);
-    speaker.process (left.data (), right.data (), 30000, fastSettings ());
+    speaker.process (
+        quarbell::test::frameOf (left.data (), 30000), quarbell::test::frameOf (right.data (), 30000), fastSettings ());
     speaker.reset ();
     EXPECT_EQ (speaker.hornSpeedHz (), 0.8);
 
     Stereo out { input, std::vector<float> (input.size ()) };
-    speaker.process (out.left.data (), out.right.data (), (int) input.size (), fastSettings ());
+    speaker.process (quarbell::test::frameOf (out.left.data (), (int) input.size ()),
+        quarbell::test::frameOf (out.right.data (), (int) input.size ()), fastSettings ());
     EXPECT_EQ (out.left, fresh.left);
     EXPECT_EQ (out.right, fresh.right);
 }
@@ -389,7 +400,8 @@ TEST (StudioBlocks, LongSilenceEndsInZerosWithoutDenormals)
             else
                 std::fill (left.begin (), left.end (), 0.0f);
 
-            speaker.process (left.data (), right.data (), 512, settings);
+            speaker.process (
+                quarbell::test::frameOf (left.data (), 512), quarbell::test::frameOf (right.data (), 512), settings);
 
             for (int i = 0; i < 512; ++i)
                 for (float v : { left[(size_t) i], right[(size_t) i] })

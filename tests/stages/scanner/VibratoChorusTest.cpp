@@ -24,7 +24,7 @@ std::vector<float> run (VibratoChorus& vc, const std::vector<float>& input, cons
 
     for (int n : blocks)
     {
-        vc.Apply ({ out.data () + at, n, (int) rate }, mix, depth);
+        vc.Apply ({ out.data () + at, n, (int) rate }, quarbell::VibratoSetting { depth, mix });
         at += (size_t) n;
     }
 
@@ -238,10 +238,10 @@ TEST (VibratoChorus, PositionChangeKeepsTheHistory)
     switched.prepare (48000.0, 512);
     steady.prepare (48000.0, 512);
     std::vector<float> a (input), b (input);
-    switched.Apply ({ a.data (), 512, 48000 }, v1.mix, v1.depth);
-    steady.Apply ({ b.data (), 512, 48000 }, v3.mix, v3.depth);
-    switched.Apply ({ a.data () + 512, 512, 48000 }, v3.mix, v3.depth);
-    steady.Apply ({ b.data () + 512, 512, 48000 }, v3.mix, v3.depth);
+    switched.Apply ({ a.data (), 512, 48000 }, v1);
+    steady.Apply ({ b.data (), 512, 48000 }, v3);
+    switched.Apply ({ a.data () + 512, 512, 48000 }, v3);
+    steady.Apply ({ b.data () + 512, 512, 48000 }, v3);
 
     for (size_t i = 512; i < 1024; ++i)
         ASSERT_EQ (a[i], b[i]) << i;
@@ -255,11 +255,11 @@ TEST (VibratoChorus, EmptyFrameChangesNothing)
     withEmpty.prepare (48000.0, 64);
     without.prepare (48000.0, 64);
 
-    withEmpty.Apply ({ a.data (), 64, 48000 }, 0.5f, 0.0004f);
-    withEmpty.Apply ({ untouched.data (), 0, 48000 }, 0.5f, 0.0004f);
-    withEmpty.Apply ({ a.data () + 64, 64, 48000 }, 0.5f, 0.0004f);
-    without.Apply ({ b.data (), 64, 48000 }, 0.5f, 0.0004f);
-    without.Apply ({ b.data () + 64, 64, 48000 }, 0.5f, 0.0004f);
+    withEmpty.Apply ({ a.data (), 64, 48000 }, quarbell::VibratoSetting { 0.0004f, 0.5f });
+    withEmpty.Apply ({ untouched.data (), 0, 48000 }, quarbell::VibratoSetting { 0.0004f, 0.5f });
+    withEmpty.Apply ({ a.data () + 64, 64, 48000 }, quarbell::VibratoSetting { 0.0004f, 0.5f });
+    without.Apply ({ b.data (), 64, 48000 }, quarbell::VibratoSetting { 0.0004f, 0.5f });
+    without.Apply ({ b.data () + 64, 64, 48000 }, quarbell::VibratoSetting { 0.0004f, 0.5f });
 
     EXPECT_EQ (a, b);
     EXPECT_EQ (withEmpty.phase (), without.phase ());
@@ -282,7 +282,7 @@ TEST (VibratoChorus, OscillatorKeepsItsRateOverALongRun)
         for (int b = 0; b < blocks; ++b)
         {
             const float before = vc.phase ();
-            vc.Apply ({ block.data (), 8192, 192000 }, 1.0f, 0.0004f);
+            vc.Apply ({ block.data (), 8192, 192000 }, quarbell::VibratoSetting { 0.0004f, 1.0f });
             EXPECT_GE (vc.phase (), 0.0f);
             EXPECT_LT (vc.phase (), 1.0f);
             wraps += vc.phase () < before ? 1 : 0;

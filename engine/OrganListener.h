@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Parameters.h"
+
+namespace quarbell
+{
+
+// Learns of the parameters the organ changes by itself: split learn ending,
+// the rotor switches following the modulation wheel and the sustain pedal,
+// and whatever controllers and program changes move. Called on the audio
+// thread, inside Organ::process.
+class OrganListener
+{
+public:
+    virtual ~OrganListener () = default;
+    virtual void organChangedParameter (ParameterId id, float value) = 0;
+};
+
+// The organ moving one of its own parameters: the block's settings take the
+// value and the listener (if any) hears of it.
+inline void changeParameter (OrganSettings& settings, ParameterId id, float value, OrganListener* listener) noexcept
+{
+    settings[id] = value;
+
+    if (listener != nullptr)
+        listener->organChangedParameter (id, value);
+}
+
+} // namespace quarbell

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "OrganListener.h"
+#include "midi/ControllerMap.h"
+#include "midi/MidiEvent.h"
+
+#include <atomic>
+
+namespace quarbell
+{
+
+class ToneGenerator;
+
+// Everything the organ does with MIDI: notes to the key slots of the three
+// divisions with the split keyboard, split learn and transpose; the
+// modulation wheel and the sustain pedal on the rotor switches; controllers
+// through the controller map; program changes. Parameters it moves are
+// written into the block's settings and told to the listener.
+class MidiInput
+{
+public:
+    static constexpr int defaultSplitPoint = 60;
+
+    // MIDI channels of the two manuals when the keyboard is not split, and
+    // of the pedals whatever the split switch.
+    static constexpr int upperChannel = 1;
+    static constexpr int lowerChannel = 2;
+    static constexpr int pedalChannel = 3;
+
+    // Lower-manual keys of a split keyboard sound an octave up.
+    static constexpr int splitLowerTranspose = 12;
+
+    // Modulation wheel positions from here on turn the rotor fast.
+    static constexpr int fastWheelThreshold = 65;
+    // With the Studio cabinet the wheel has three zones: slow, stop, fast.
+    static constexpr int studioStopWheelThreshold = 43;
+    static constexpr int studioFastWheelThreshold = 85;
+
+    // What an event can touch, known before it is applied.
+    enum class Reach
+    {
+        nothing, // not a message the organ plays
+        keys, // starts or releases keys
+        silence, // all sound off: keys, percussion and the reverb's tail
+        parameters // moves parameters only (or nothing, if they already hold the value)
+    };
+
+    static Reach reachOf (const MidiEvent& event) noexcept;
+
+    // The sustain pedal is up again; the split point and the map stay.
+    void reset () noexcept;
+
+    void handle (
+        const MidiEvent& event, OrganSettings& settings, ToneGenerator& keys, OrganListener* listener) noexcept;
+
+    int getSplitPoint () const noexcept { return splitPoint; }
+
+    // Controllers to parameters; edited and learned from any thread.
+    ControllerMap& controllers () noexcept { return controllerMap; }
+    const ControllerMap& controllers () const noexcept { return controllerMap; }
+
+    // Owned by the caller, who keeps it alive while the organ plays; null
+    // ignores program changes.
+    void setPrograms (const FactoryPrograms* table) noexcept { programs.store (table); }
+
+private:
+    void noteOn (int channel, int note, OrganSettings& settings, ToneGenerator& keys, OrganListener* listener) noexcept;
+    void noteOff (int channel, int note, const OrganSettings& settings, ToneGenerator& keys) noexcept;
+    void modulationWheel (int value, OrganSettings& settings, OrganListener* listener) noexcept;
+    void sustainPedal (int value, OrganSettings& settings, OrganListener* listener) noexcept;
+    void controller (int number, int value, OrganSettings& settings, OrganListener* listener) noexcept;
+    void programChange (int program, OrganSettings& settings, OrganListener* listener) noexcept;
+
+    ControllerMap controllerMap;
+    std::atomic<const FactoryPrograms*> programs { nullptr };
+    int splitPoint = defaultSplitPoint;
+    bool sustainDown = false;
+};
+
+} // namespace quarbell

@@ -28,7 +28,29 @@ constexpr int topOctaveFirstWheel = 79;
 constexpr int lowestWheelNote = 36;
 
 constexpr int upperManual = 1;
+
+// Drawbar law: -3 dB per step, 0 (fully out) at gain 1, 8 silent. Over the
+// eight steps the gain falls by 1.2 decades (-24 dB).
 constexpr float silentDrawbar = 8.0f;
+constexpr double drawbarStep = 1.0 / 8.0; // of the whole travel
+constexpr double drawbarTravelDecades = -1.2;
+
+// The key click ramp lasts one and a half times the nine contact spacings:
+// 2.025 ms.
+constexpr float clickRampSpacings = 9.0f;
+constexpr double clickRampStretch = 1.5;
+
+// The percussion falls 20 dB every decay time.
+constexpr double percDecayDb = 20.0;
+constexpr double decadesPerDb = 0.05;
+
+// A leakage level of 1 lets 1 % of the partner wheel through.
+constexpr double leakageShare = 0.01;
+
+constexpr double secondsPerMs = 0.001;
+
+// Each manual's bus takes twice its share of the balance: both at 1 in the middle.
+constexpr double busScale = 2.0;
 constexpr double outputScale = 0.08;
 } // namespace
 
@@ -57,7 +79,7 @@ void ToneGenerator::selectTables (int newSampleRate)
     if (isPlayableSampleRate (newSampleRate))
     {
         sampleRate = newSampleRate;
-        percFadeStep = 1.0 / (percFadeMs * sampleRate * 0.001);
+        percFadeStep = 1.0 / (percFadeMs * sampleRate * secondsPerMs);
         selected = tonewheelTablesForRate (newSampleRate);
 
         if (selected == nullptr)
@@ -115,6 +137,12 @@ int ToneGenerator::foldWheel (int wheel) noexcept
     return wheel;
 }
 
+int32_t ToneGenerator::contactDelay (int contactStep) const noexcept
+{
+    const float contactMs = static_cast<float> (contactStep) * contactSpacingMs;
+    return static_cast<int32_t> (contactMs * sampleRate * secondsPerMs);
+}
+
 namespace
 {
 // The lowest free slot, or null when every slot sounds.
@@ -156,8 +184,7 @@ bool ToneGenerator::noteOn (int note, int manual, int wheelNote, float keyClickL
     for (int k = 0; k < numDrawbars; ++k)
     {
         key->wheel[k] = static_cast<int8_t> (foldWheel (wheelNote - lowestWheelNote + drawbarWheelOffset[k]));
-        const float contactMs = static_cast<float> (contactOrder[k]) * contactSpacingMs;
-        key->contactDelay[k] = static_cast<int32_t> (contactMs * sampleRate * 0.001);
+        key->contactDelay[k] = contactDelay (contactOrder[k]);
     }
 
     return true;
@@ -185,8 +212,7 @@ bool ToneGenerator::pedalNoteOn (int note, int wheelNote, float keyClickLevel)
         const int offset = used ? pedalTerms[t].wheelOffset : 0;
         const int step = used ? pedalContactOrder[pedalTerms[t].drawbar] : 0;
         key->wheel[t] = static_cast<int8_t> (foldWheel (wheelNote - lowestWheelNote + offset));
-        const float contactMs = static_cast<float> (step) * contactSpacingMs;
-        key->contactDelay[t] = static_cast<int32_t> (contactMs * sampleRate * 0.001);
+        key->contactDelay[t] = contactDelay (step);
     }
 
     return true;
@@ -247,28 +273,27 @@ float ToneGenerator::drawbarGain (float drawbarValue) noexcept
     if (drawbarValue == silentDrawbar)
         return 0.0f;
 
-    // -3 dB per drawbar step
-    return static_cast<float> (std::pow (10.0, drawbarValue * 0.125 * -1.2));
+    return static_cast<float> (std::pow (10.0, drawbarValue * drawbarStep * drawbarTravelDecades));
 }
 
 float ToneGenerator::releaseStep () const noexcept
 {
-    return static_cast<float> (1.0 / (keyReleaseMs * sampleRate * 0.001));
+    return static_cast<float> (1.0 / (keyReleaseMs * sampleRate * secondsPerMs));
 }
 
 float ToneGenerator::keyClickStep (float keyClickLevel) const noexcept
 {
     // The envelope covers the distance from the click level to 1 in 2.025 ms.
-    const float rampMs = contactSpacingMs * 9.0f;
-    return static_cast<float> (std::abs (keyClickLevel - 1.0f) / (rampMs * 1.5 * sampleRate * 0.001));
+    const float spacingsMs = contactSpacingMs * clickRampSpacings;
+    return static_cast<float> (
+        std::abs (keyClickLevel - 1.0f) / (spacingsMs * clickRampStretch * sampleRate * secondsPerMs));
 }
 
 float ToneGenerator::percussionDecayFactor (bool fast) const noexcept
 {
-    // 20 dB every T milliseconds.
     const float decayMs = fast ? percDecayFastMs : percDecaySlowMs;
-    const auto dbPerSample = static_cast<float> (20.0 / (decayMs * sampleRate * 0.001));
-    return static_cast<float> (std::pow (10.0, -0.05 * dbPerSample));
+    const auto dbPerSample = static_cast<float> (percDecayDb / (decayMs * sampleRate * secondsPerMs));
+    return static_cast<float> (std::pow (10.0, -decadesPerDb * dbPerSample));
 }
 
 namespace
@@ -326,15 +351,71 @@ void ToneGenerator::process (
 void ToneGenerator::renderChunk (
     float* upper, float* lower, float* pedal, int n, const GeneratorBlockSettings& s) noexcept
 {
-    const double upperScale = 2.0 * s.balance;
-    const double lowerScale = 2.0 * (1.0 - s.balance);
-    const double leakageScale = 0.01 * s.leakage;
+    const double upperScale = busScale * s.balance;
+    const double lowerScale = busScale * (1.0 - s.balance);
 
-    // The percussion envelope does not depend on the keys within a block.
-    // Once the decay has finished, the fade takes the level on down to 0.
-    double percLevel[chunkSize];
-    alignas (16) double percScale[chunkSize];
-    int percCount = 0; // samples up to the last one that sounds the percussion
+    ChunkPercussion percussion;
+    stepPercussion (percussion, n, s, upperScale);
+
+    // Each pedal term's gain in the drawbar place its slots keep it in.
+    float pedalGains[numDrawbars] {};
+
+    for (int t = 0; t < numPedalTerms; ++t)
+        pedalGains[t] = s.pedalGain[pedalTerms[t].drawbar] * pedalTerms[t].level;
+
+    bool needSamples[numTonewheels] {};
+    bool needLeaked[numTonewheels] {};
+    findWheelsToRead (needSamples, needLeaked, s, pedalGains, percussion.count > 0);
+    readWheels (needSamples, n);
+
+    const double* leaked[numTonewheels] {};
+    addLeakage (needLeaked, n, leakageShare * s.leakage, leaked);
+
+    alignas (16) double sum[numBuses][chunkSize];
+
+    for (int i = 0; i < n; ++i)
+        sum[upperBus][i] = sum[lowerBus][i] = sum[pedalBus][i] = 0.0;
+
+    TailStarts tails;
+    const ChunkContext chunk { n, s, upperScale, lowerScale, pedalGains, leaked, percussion, tails };
+    bool anyUpperHeld = false;
+
+    // The manuals' slots, then the pedals'.
+    for (int slotIndex = 0; slotIndex < numKeySlots + numPedalSlots; ++slotIndex)
+    {
+        KeySlot& key = slotIndex < numKeySlots ? keySlots[slotIndex] : pedalSlots[slotIndex - numKeySlots];
+
+        if (!key.active)
+            continue;
+
+        renderKey (key, sum, chunk);
+
+        // A slot whose release ended in the last sample no longer holds the manual.
+        if (key.manual == upperManual && key.active)
+            anyUpperHeld = true;
+    }
+
+    noUpperKeyHeld = !anyUpperHeld;
+    renderPercussionTails (sum[upperBus], n, upperScale, s.percussionOn, tails);
+    advanceWheels (n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        upper[i] = static_cast<float> (static_cast<float> (sum[upperBus][i]) * outputScale);
+        lower[i] = static_cast<float> (static_cast<float> (sum[lowerBus][i]) * outputScale);
+    }
+
+    if (pedal != nullptr)
+        for (int i = 0; i < n; ++i)
+            pedal[i] = static_cast<float> (static_cast<float> (sum[pedalBus][i]) * outputScale);
+}
+
+// The percussion envelope does not depend on the keys within a chunk. Once
+// the decay has finished, the fade takes the level on down to 0.
+void ToneGenerator::stepPercussion (
+    ChunkPercussion& percussion, int n, const GeneratorBlockSettings& s, double upperScale) noexcept
+{
+    percussion.count = 0;
 
     for (int i = 0; i < n; ++i)
     {
@@ -344,30 +425,20 @@ void ToneGenerator::renderChunk (
             percFade = std::max (0.0, percFade - percFadeStep);
 
         const bool sounding = s.percussionOn && percFade > 0.0;
-        percLevel[i] = sounding ? percEnvelope * percFade : 0.0;
-        percScale[i] = upperScale * percLevel[i];
+        percussion.level[i] = sounding ? percEnvelope * percFade : 0.0;
+        percussion.scale[i] = upperScale * percussion.level[i];
 
         if (sounding)
-            percCount = i + 1;
+            percussion.count = i + 1;
     }
+}
 
-    // Each pedal term's gain in the drawbar place its slots keep it in.
-    float pedalGains[numDrawbars] {};
-
-    for (int t = 0; t < numPedalTerms; ++t)
-        pedalGains[t] = s.pedalGain[pedalTerms[t].drawbar] * pedalTerms[t].level;
-
-    // Upper keys whose release ends in this chunk while the percussion sounds
-    // hand it on to a fading tail on its wheel, from the next sample on.
-    int tailWheel[numKeySlots];
-    int tailFrom[numKeySlots];
-    double tailLevel[numKeySlots];
-    int tailStarts = 0;
-
-    // Which wheels this chunk reads. A drawbar at gain 0 adds exact zeros: skipped.
-    bool needSamples[numTonewheels] {};
-    bool needLeaked[numTonewheels] {};
-
+// The wheels the keys sound (with their leakage partners), the percussion's
+// wheels and the wheels of fading percussion tails. A drawbar at gain 0 adds
+// exact zeros: its wheel is not read for it.
+void ToneGenerator::findWheelsToRead (bool* needSamples, bool* needLeaked, const GeneratorBlockSettings& s,
+    const float* pedalGains, bool percussionSounds) const noexcept
+{
     for (const auto& key : keySlots)
     {
         if (!key.active)
@@ -380,7 +451,7 @@ void ToneGenerator::renderChunk (
             if (gains[k] != 0.0f)
                 needLeaked[key.wheel[k]] = true;
 
-        if (isUpper && percCount > 0)
+        if (isUpper && percussionSounds)
             needSamples[key.wheel[s.percDrawbar]] = true;
     }
 
@@ -404,7 +475,11 @@ void ToneGenerator::renderChunk (
                 needSamples[leakageMap[w] - 1] = true;
         }
     }
+}
 
+// Each needed wheel's next n table samples, from its loop, in double.
+void ToneGenerator::readWheels (const bool* needSamples, int n) noexcept
+{
     for (int w = 0; w < numTonewheels; ++w)
     {
         if (!needSamples[w])
@@ -429,9 +504,12 @@ void ToneGenerator::renderChunk (
                 pos = twStart[w];
         }
     }
+}
 
-    const double* leaked[numTonewheels] {};
-
+// x(w) = sample (w) + leakageScale x sample (partner of w); a wheel without a
+// partner is its own samples.
+void ToneGenerator::addLeakage (const bool* needLeaked, int n, double leakageScale, const double** leaked) noexcept
+{
     for (int w = 0; w < numTonewheels; ++w)
     {
         if (!needLeaked[w])
@@ -454,159 +532,142 @@ void ToneGenerator::renderChunk (
 
         leaked[w] = out;
     }
+}
 
-    alignas (16) double sum[3][chunkSize];
+// A key adds itself over the chunk and moves its envelope and age on. The
+// pedals follow the balance as the lower manual does.
+void ToneGenerator::renderKey (KeySlot& key, double (*sum)[chunkSize], const ChunkContext& chunk) noexcept
+{
+    const auto& s = chunk.settings;
+    const bool isUpper = key.manual == upperManual;
+    const bool isPedal = key.manual == pedalDivision;
+    const double manualScale = isUpper ? chunk.upperScale : chunk.lowerScale;
+    const float* gains = isPedal ? chunk.pedalGains : isUpper ? s.upperGain : s.lowerGain;
+    double* out = sum[isPedal ? pedalBus : isUpper ? upperBus : lowerBus];
 
-    for (int i = 0; i < n; ++i)
-        sum[0][i] = sum[1][i] = sum[2][i] = 0.0;
+    int lastContact = 0;
+    for (int k = 0; k < numDrawbars; ++k)
+        lastContact = std::max (lastContact, (int) key.contactDelay[k]);
 
-    bool anyUpperHeld = false;
+    const bool settled = !key.released && key.envelope == 1.0f && key.age > lastContact
+        && key.age <= std::numeric_limits<int32_t>::max () - chunk.n;
 
-    // The manuals' slots, then the pedals'. A key adds itself over the chunk
-    // and moves its envelope and age on. The pedals follow the balance as the
-    // lower manual does.
-    for (int slotIndex = 0; slotIndex < numKeySlots + numPedalSlots; ++slotIndex)
+    if (settled)
+        addSettledKey (key, out, manualScale, gains, chunk);
+    else
+        addChangingKey (key, out, manualScale, gains, chunk);
+
+    if (settled)
+        key.age += chunk.n;
+}
+
+// Envelope steady at 1, every contact closed: the same terms for the whole chunk.
+void ToneGenerator::addSettledKey (
+    const KeySlot& key, double* out, double manualScale, const float* gains, const ChunkContext& chunk) noexcept
+{
+    const int n = chunk.n;
+    const double scale = manualScale * key.envelope;
+    double coefficient[numDrawbars];
+    const double* source[numDrawbars];
+    int terms = 0;
+
+    for (int k = 0; k < numDrawbars; ++k)
     {
-        KeySlot& key = slotIndex < numKeySlots ? keySlots[slotIndex] : pedalSlots[slotIndex - numKeySlots];
+        if (gains[k] != 0.0f)
+        {
+            coefficient[terms] = scale * gains[k];
+            source[terms] = chunk.leaked[key.wheel[k]];
+            ++terms;
+        }
+    }
 
-        if (!key.active)
-            continue;
+    addTerms (out, coefficient, source, terms, n);
 
-        const bool isUpper = key.manual == upperManual;
-        const bool isPedal = key.manual == pedalDivision;
-        const double manualScale = isUpper ? upperScale : lowerScale;
-        const float* gains = isPedal ? pedalGains : isUpper ? s.upperGain : s.lowerGain;
-        double* out = sum[isPedal ? 2 : isUpper ? 0 : 1];
-        const double* percSource = wheelSamples[key.wheel[s.percDrawbar]];
+    const auto& percussion = chunk.percussion;
 
-        int lastContact = 0;
+    if (key.manual == upperManual && percussion.count > 0)
+    {
+        const double* percSource = wheelSamples[key.wheel[chunk.settings.percDrawbar]];
+
+        for (int i = 0; i < percussion.count; ++i)
+            out[i] += percussion.scale[i] * percSource[i];
+    }
+}
+
+// Sample by sample: the envelope ramps, contacts close, the release may end.
+void ToneGenerator::addChangingKey (
+    KeySlot& key, double* out, double manualScale, const float* gains, const ChunkContext& chunk) noexcept
+{
+    const auto& s = chunk.settings;
+    const auto& percussion = chunk.percussion;
+    const bool isUpper = key.manual == upperManual;
+    const double* percSource = wheelSamples[key.wheel[s.percDrawbar]];
+
+    for (int i = 0; i < chunk.n && key.active; ++i)
+    {
+        if (key.released)
+        {
+            key.envelope -= s.releaseStep;
+
+            if (key.envelope <= 0.0f)
+            {
+                // Still heard in this sample, with the value reached.
+                key.active = false;
+                key.released = false;
+            }
+        }
+        else if (key.envelope > 1.0f)
+        {
+            key.envelope -= s.keyClickStep;
+            if (key.envelope < 1.0f)
+                key.envelope = 1.0f;
+        }
+        else if (key.envelope < 1.0f)
+        {
+            key.envelope += s.keyClickStep;
+            if (key.envelope > 1.0f)
+                key.envelope = 1.0f;
+        }
+
+        // Saturating, so a key held for hours keeps its contacts closed.
+        if (key.age < std::numeric_limits<int32_t>::max ())
+            ++key.age;
+
+        const double scale = manualScale * key.envelope;
+        double value = out[i];
+
         for (int k = 0; k < numDrawbars; ++k)
-            lastContact = std::max (lastContact, (int) key.contactDelay[k]);
+            if (gains[k] != 0.0f && key.age > key.contactDelay[k])
+                value += scale * gains[k] * chunk.leaked[key.wheel[k]][i];
 
-        const bool settled = !key.released && key.envelope == 1.0f && key.age > lastContact
-            && key.age <= std::numeric_limits<int32_t>::max () - n;
+        if (isUpper && i < percussion.count)
+            value += percussion.scale[i] * percSource[i];
 
-        if (settled)
+        out[i] = value;
+
+        if (!key.active && isUpper && i < percussion.count && percussion.level[i] > 0.0)
         {
-            // Envelope steady at 1, every contact closed: the same terms for the whole chunk.
-            const double scale = manualScale * key.envelope;
-            double coefficient[numDrawbars];
-            const double* source[numDrawbars];
-            int terms = 0;
-
-            for (int k = 0; k < numDrawbars; ++k)
-            {
-                if (gains[k] != 0.0f)
-                {
-                    coefficient[terms] = scale * gains[k];
-                    source[terms] = leaked[key.wheel[k]];
-                    ++terms;
-                }
-            }
-
-            addTerms (out, coefficient, source, terms, n);
-
-            if (isUpper && percCount > 0)
-                for (int i = 0; i < percCount; ++i)
-                    out[i] += percScale[i] * percSource[i];
-
-            key.age += n;
+            auto& tails = chunk.tails;
+            tails.wheel[tails.count] = key.wheel[s.percDrawbar];
+            tails.from[tails.count] = i + 1;
+            tails.level[tails.count] = percussion.level[i];
+            ++tails.count;
         }
-        else
-        {
-            for (int i = 0; i < n && key.active; ++i)
-            {
-                if (key.released)
-                {
-                    key.envelope -= s.releaseStep;
-
-                    if (key.envelope <= 0.0f)
-                    {
-                        // Still heard in this sample, with the value reached.
-                        key.active = false;
-                        key.released = false;
-                    }
-                }
-                else if (key.envelope > 1.0f)
-                {
-                    key.envelope -= s.keyClickStep;
-                    if (key.envelope < 1.0f)
-                        key.envelope = 1.0f;
-                }
-                else if (key.envelope < 1.0f)
-                {
-                    key.envelope += s.keyClickStep;
-                    if (key.envelope > 1.0f)
-                        key.envelope = 1.0f;
-                }
-
-                // Saturating, so a key held for hours keeps its contacts closed.
-                if (key.age < std::numeric_limits<int32_t>::max ())
-                    ++key.age;
-
-                const double scale = manualScale * key.envelope;
-                double value = out[i];
-
-                for (int k = 0; k < numDrawbars; ++k)
-                    if (gains[k] != 0.0f && key.age > key.contactDelay[k])
-                        value += scale * gains[k] * leaked[key.wheel[k]][i];
-
-                if (isUpper && i < percCount)
-                    value += percScale[i] * percSource[i];
-
-                out[i] = value;
-
-                if (!key.active && isUpper && i < percCount && percLevel[i] > 0.0)
-                {
-                    tailWheel[tailStarts] = key.wheel[s.percDrawbar];
-                    tailFrom[tailStarts] = i + 1;
-                    tailLevel[tailStarts] = percLevel[i];
-                    ++tailStarts;
-                }
-            }
-        }
-
-        // A slot whose release ended in the last sample no longer holds the manual.
-        if (isUpper && key.active)
-            anyUpperHeld = true;
     }
-
-    noUpperKeyHeld = !anyUpperHeld;
-    renderPercussionTails (sum[0], n, upperScale, s.percussionOn, tailWheel, tailFrom, tailLevel, tailStarts);
-
-    for (int w = 0; w < numTonewheels; ++w)
-    {
-        int32_t offset = wheelPos[w] - twStart[w] + n;
-
-        if (offset >= twLength[w])
-            offset = offset - twLength[w] < twLength[w] ? offset - twLength[w] : offset % twLength[w];
-
-        wheelPos[w] = twStart[w] + offset;
-    }
-
-    for (int i = 0; i < n; ++i)
-    {
-        upper[i] = static_cast<float> (static_cast<float> (sum[0][i]) * outputScale);
-        lower[i] = static_cast<float> (static_cast<float> (sum[1][i]) * outputScale);
-    }
-
-    if (pedal != nullptr)
-        for (int i = 0; i < n; ++i)
-            pedal[i] = static_cast<float> (static_cast<float> (sum[2][i]) * outputScale);
 }
 
 // Each tail falls linearly to 0 within percFadeMs of its last start; a key
 // ending on a wheel whose tail still sounds adds its level to it.
-void ToneGenerator::renderPercussionTails (double* out, int n, double upperScale, bool heard, const int* startWheel,
-    const int* startFrom, const double* startLevel, int starts) noexcept
+void ToneGenerator::renderPercussionTails (
+    double* out, int n, double upperScale, bool heard, const TailStarts& starts) noexcept
 {
     bool sounding[numTonewheels] {};
 
     for (int w = 0; w < numTonewheels; ++w)
         sounding[w] = percTail[w] > 0.0;
 
-    for (int e = 0; e < starts; ++e)
-        sounding[startWheel[e]] = true;
+    for (int e = 0; e < starts.count; ++e)
+        sounding[starts.wheel[e]] = true;
 
     for (int w = 0; w < numTonewheels; ++w)
     {
@@ -619,11 +680,11 @@ void ToneGenerator::renderPercussionTails (double* out, int n, double upperScale
 
         auto start = [&] (int at)
         {
-            for (int e = 0; e < starts; ++e)
+            for (int e = 0; e < starts.count; ++e)
             {
-                if (startWheel[e] == w && startFrom[e] == at)
+                if (starts.wheel[e] == w && starts.from[e] == at)
                 {
-                    level += startLevel[e];
+                    level += starts.level[e];
                     step = level * percFadeStep;
                 }
             }
@@ -647,6 +708,20 @@ void ToneGenerator::renderPercussionTails (double* out, int n, double upperScale
         start (n); // a key that ended on the last sample: its tail starts with the next chunk
         percTail[w] = level;
         percTailStep[w] = step;
+    }
+}
+
+// Every wheel turns on by n samples, around its loop.
+void ToneGenerator::advanceWheels (int n) noexcept
+{
+    for (int w = 0; w < numTonewheels; ++w)
+    {
+        int32_t offset = wheelPos[w] - twStart[w] + n;
+
+        if (offset >= twLength[w])
+            offset = offset - twLength[w] < twLength[w] ? offset - twLength[w] : offset % twLength[w];
+
+        wheelPos[w] = twStart[w] + offset;
     }
 }
 

@@ -111,13 +111,67 @@ public:
     static constexpr int chunkSize = 64;
 
 private:
+    // The generator's three buses, in the order of its sums.
+    enum Bus
+    {
+        upperBus,
+        lowerBus,
+        pedalBus,
+        numBuses
+    };
+
+    // The percussion of one chunk: it does not depend on the keys.
+    struct ChunkPercussion
+    {
+        double level[chunkSize]; // envelope times fade, 0 where unheard
+        alignas (16) double scale[chunkSize]; // level times the upper manual's scale
+        int count = 0; // samples up to the last one that sounds the percussion
+    };
+
+    // Upper keys whose release ends while the percussion sounds: each hands its
+    // percussion on to a fading tail on its wheel, from the sample after.
+    struct TailStarts
+    {
+        int wheel[numKeySlots];
+        int from[numKeySlots];
+        double level[numKeySlots];
+        int count = 0;
+    };
+
+    // What every key of a chunk shares.
+    struct ChunkContext
+    {
+        int n;
+        const GeneratorBlockSettings& settings;
+        double upperScale;
+        double lowerScale;
+        const float* pedalGains; // per drawbar place of a pedal slot
+        const double* const* leaked; // per wheel, for the wheels read
+        const ChunkPercussion& percussion;
+        TailStarts& tails;
+    };
+
     static int foldWheel (int wheel) noexcept;
+    int32_t contactDelay (int contactStep) const noexcept; // samples until a contact closes
     void selectTables (int sampleRate);
     void freeAllSlots () noexcept;
     void renderChunk (
         float* upper, float* lower, float* pedal, int numSamples, const GeneratorBlockSettings& settings) noexcept;
-    void renderPercussionTails (double* out, int n, double upperScale, bool heard, const int* startWheel,
-        const int* startFrom, const double* startLevel, int starts) noexcept;
+
+    // The phases of a chunk, in order.
+    void stepPercussion (
+        ChunkPercussion& percussion, int n, const GeneratorBlockSettings& s, double upperScale) noexcept;
+    void findWheelsToRead (bool* needSamples, bool* needLeaked, const GeneratorBlockSettings& s,
+        const float* pedalGains, bool percussionSounds) const noexcept;
+    void readWheels (const bool* needSamples, int n) noexcept;
+    void addLeakage (const bool* needLeaked, int n, double leakageScale, const double** leaked) noexcept;
+    void renderKey (KeySlot& key, double (*sum)[chunkSize], const ChunkContext& chunk) noexcept;
+    void addSettledKey (
+        const KeySlot& key, double* out, double manualScale, const float* gains, const ChunkContext& chunk) noexcept;
+    void addChangingKey (
+        KeySlot& key, double* out, double manualScale, const float* gains, const ChunkContext& chunk) noexcept;
+    void renderPercussionTails (double* out, int n, double upperScale, bool heard, const TailStarts& starts) noexcept;
+    void advanceWheels (int n) noexcept;
 
     KeySlot keySlots[numKeySlots];
     KeySlot pedalSlots[numPedalSlots]; // a term of pedalTerms in each drawbar place

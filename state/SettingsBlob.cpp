@@ -3,6 +3,7 @@
 #include <presets/FactoryPresets.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -271,6 +272,30 @@ std::size_t decodeSequence (const unsigned char* p, const unsigned char* end, st
     const bool surrogate = codePoint >= 0xd800 && codePoint <= 0xdfff;
     return codePoint < minimum || codePoint > 0x10ffff || surrogate ? 0 : length;
 }
+
+// Preset k's values in a plain store, each one set in its own range as a host
+// or the editor would set it; the parameters it does not store keep their
+// defaults.
+ParameterValues factoryPresetValues (int index)
+{
+    ParameterValues values;
+
+    for (const auto& v : factoryPreset (index))
+        values.set (v.id, v.value);
+
+    return values;
+}
+
+// Which parameters applying preset k writes.
+std::array<bool, parameterTable.size ()> appliedParameters (int index)
+{
+    std::array<bool, parameterTable.size ()> applied {};
+
+    for (const auto& v : factoryPreset (index))
+        applied[static_cast<std::size_t> (v.id)] = presetApplies (v.id);
+
+    return applied;
+}
 } // namespace
 
 std::string formatSettingsValue (double value)
@@ -488,20 +513,32 @@ void readFactoryPrograms (FactoryPrograms& programs)
 {
     for (int k = 0; k < numFactoryPresets; ++k)
     {
-        const auto index = static_cast<std::size_t> (k);
-        ParameterValues values;
-        applyFactoryPreset (values, k);
-
-        const auto preset = juce::parseXML (juce::String (factoryPresetsXml[index]));
-
-        for (int i = 0; i < numParameters; ++i)
-        {
-            const char* id = parameterTable[static_cast<std::size_t> (i)].id;
-            programs.sets[index][static_cast<std::size_t> (i)]
-                = preset != nullptr && preset->hasAttribute (id) && juce::String (id) != "splitkeyboard";
-            programs.values[index].values[static_cast<std::size_t> (i)] = values.plainValue (i);
-        }
+        programs.sets[static_cast<std::size_t> (k)] = appliedParameters (k);
+        programs.values[static_cast<std::size_t> (k)] = factoryPresetValues (k).organSettings ();
     }
+}
+
+std::string factoryPresetElementText (int index, PresetAttributes attributes)
+{
+    if (index < 0 || index >= numFactoryPresets)
+        return {};
+
+    const auto values = factoryPresetValues (index);
+    std::string text = std::string ("<") + settingsTag;
+
+    for (const auto& v : factoryPreset (index))
+    {
+        if (attributes == PresetAttributes::applied && !presetApplies (v.id))
+            continue;
+
+        text += ' ';
+        text += parameterInfo (v.id).id;
+        text += "=\"";
+        text += formatSettingsValue (static_cast<double> (values.normalisedValue (indexOf (v.id))));
+        text += '"';
+    }
+
+    return text + "/>";
 }
 
 bool applyFactoryPreset (SettingsParameters& parameters, int index)
@@ -509,13 +546,19 @@ bool applyFactoryPreset (SettingsParameters& parameters, int index)
     if (index < 0 || index >= numFactoryPresets)
         return false;
 
-    const auto settings = juce::parseXML (juce::String (factoryPresetsXml[static_cast<std::size_t> (index)]));
+    const auto values = factoryPresetValues (index);
+    const auto applied = appliedParameters (index);
 
-    if (settings == nullptr || !isSettingsElement (*settings))
-        return false;
+    // In the list's order, each parameter found by its ID, as a saved state is applied.
+    for (int i = 0; i < parameters.count (); ++i)
+    {
+        const auto id = parameters.idAt (i);
+        const int tableIndex = id.isEmpty () ? -1 : parameterIndex (id.toRawUTF8 ());
 
-    // The split switch belongs to the player's keyboard set-up, not to the sound.
-    applySettings (*settings, parameters, "splitkeyboard");
+        if (tableIndex >= 0 && applied[static_cast<std::size_t> (tableIndex)])
+            parameters.setNormalisedValue (i, values.normalisedValue (tableIndex));
+    }
+
     return true;
 }
 

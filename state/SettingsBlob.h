@@ -1,7 +1,7 @@
 #pragma once
 
-#include <midi/ControllerMap.h>
 #include <ParameterValues.h>
+#include <midi/ControllerMap.h>
 
 #include <juce_core/juce_core.h>
 
@@ -88,12 +88,25 @@ void applySettings (
 bool restoreSettingsBlob (
     SettingsParameters& parameters, const void* data, int sizeInBytes, ControllerMap* controllers = nullptr);
 
-// The factory presets as a program change applies them, read once through
-// the same path as the preset menu.
+// The factory presets as a program change applies them: the values of the
+// parameters each preset applies (see presetApplies).
 void readFactoryPrograms (FactoryPrograms& programs);
 
-// Applies factory preset k (0-based), leaving the split keyboard switch as it is.
-// Returns false for an index outside the presets.
+// Which parameters a preset's settings element names.
+enum class PresetAttributes
+{
+    stored, // every value the preset stores: the 37 original parameters
+    applied // only those applying it writes: what a host's preset file carries
+};
+
+// Factory preset k's settings element on one line, spelled as the saved
+// state spells it, its attributes in parameter order; empty for an index
+// outside the presets.
+std::string factoryPresetElementText (int index, PresetAttributes attributes = PresetAttributes::stored);
+
+// Applies factory preset k (0-based) silently through the parameters'
+// normalised setters, leaving the split keyboard switch as it is. Returns
+// false for an index outside the presets.
 bool applyFactoryPreset (SettingsParameters& parameters, int index);
 
 // Decodes UTF-8 up to the first zero byte; malformed sequences become U+FFFD.

@@ -1,7 +1,11 @@
+#include "OldFactoryPresetTexts.h"
 #include "SettingsTestSupport.h"
 
+#include <ParameterObjects.h>
 #include <presets/FactoryPresets.h>
 
+#include <cstdint>
+#include <cstring>
 #include <map>
 
 namespace
@@ -104,7 +108,7 @@ TEST (FactoryPresets, EachTextHoldsTheTablesValuesForAll37ParametersInOrder)
         const auto expected = expectedPreset (k);
         ASSERT_EQ (expected.size (), 37u);
 
-        const auto element = juce::parseXML (quarbell::factoryPresetsXml[std::size_t (k)]);
+        const auto element = juce::parseXML (quarbell::factoryPresetElementText (k));
         ASSERT_NE (element, nullptr);
         EXPECT_EQ (element->getTagName (), "QUARBELLSETTINGS");
         EXPECT_EQ (element->getNumChildElements (), 0);
@@ -120,6 +124,224 @@ TEST (FactoryPresets, EachTextHoldsTheTablesValuesForAll37ParametersInOrder)
             EXPECT_EQ (float (quarbell::parseSettingsValue (text.c_str ())), stored) << id;
             // Spelled like a saved blob would spell that value.
             EXPECT_EQ (text, quarbell::formatSettingsValue (double (stored))) << id;
+        }
+    }
+}
+
+namespace
+{
+std::uint32_t bitsOf (float value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy (&bits, &value, sizeof (bits));
+    return bits;
+}
+
+// What applying an old preset text did: the settings applier on its element,
+// the split switch left alone.
+void applyOldText (int k, quarbell::SettingsParameters& parameters)
+{
+    const auto element = juce::parseXML (juce::String (oldFactoryPresetTexts[k]));
+    ASSERT_NE (element, nullptr);
+    quarbell::applySettings (*element, parameters, "splitkeyboard");
+}
+
+// Every parameter away from its default and from any preset value, so each
+// value compared afterwards must have come from the preset.
+void setAllAway (quarbell::ParameterValues& values)
+{
+    for (int i = 0; i < quarbell::numParameters; ++i)
+        values.setNormalisedValue (i, 0.7f);
+}
+
+void setAllAway (const quarbell::ParameterList& parameters)
+{
+    for (auto* parameter : parameters)
+        parameter->setValue (0.7f);
+}
+
+// A preset's values written as the organ writes a program change back to
+// the plug-in: each applied value in its own range.
+void setPresetValues (int k, quarbell::ParameterValues& values)
+{
+    for (const auto& v : quarbell::factoryPreset (k))
+        if (quarbell::presetApplies (v.id))
+            values.set (v.id, v.value);
+}
+
+void setPresetValues (int k, VelmoranAudioProcessor& processor)
+{
+    for (const auto& v : quarbell::factoryPreset (k))
+        if (quarbell::presetApplies (v.id))
+        {
+            auto& parameter = processor.parameter (quarbell::indexOf (v.id));
+            parameter.setValue (parameter.convertTo0to1 (v.value));
+        }
+}
+} // namespace
+
+TEST (FactoryPresets, EachStoresTheOriginalParametersInOrderAndAppliesAllButTheSplit)
+{
+    for (int k = 0; k < quarbell::numFactoryPresets; ++k)
+    {
+        const auto& preset = quarbell::factoryPreset (k);
+        SCOPED_TRACE (preset.name);
+        EXPECT_STREQ (preset.name, quarbell::factoryPresetsNames[std::size_t (k)]);
+        ASSERT_EQ (preset.numValues, quarbell::numOriginalParameters);
+
+        for (int i = 0; i < preset.numValues; ++i)
+            EXPECT_EQ (quarbell::indexOf (preset.values[i].id), i);
+    }
+
+    for (int i = 0; i < quarbell::numParameters; ++i)
+        EXPECT_EQ (quarbell::presetApplies (quarbell::ParameterId (i)),
+            std::string (quarbell::parameterTable[std::size_t (i)].id) != "splitkeyboard")
+            << i;
+
+    // Taken as the nearest preset, never read outside the table.
+    EXPECT_EQ (&quarbell::factoryPreset (-1), &quarbell::factoryPreset (0));
+    EXPECT_EQ (&quarbell::factoryPreset (13), &quarbell::factoryPreset (12));
+}
+
+// The texts the values replaced are the oracle: the same element, byte for
+// byte, and the same host preset element without the split switch.
+TEST (FactoryPresets, ElementTextsAreTheOldTextsByteForByte)
+{
+    for (int k = 0; k < quarbell::numFactoryPresets; ++k)
+    {
+        SCOPED_TRACE (quarbell::factoryPreset (k).name);
+        std::string old = oldFactoryPresetTexts[k];
+        EXPECT_EQ (quarbell::factoryPresetElementText (k), old);
+
+        const std::string split = " splitkeyboard=\"0.0\"";
+        ASSERT_NE (old.find (split), std::string::npos);
+        old.erase (old.find (split), split.size ());
+        EXPECT_EQ (quarbell::factoryPresetElementText (k, quarbell::PresetAttributes::applied), old);
+    }
+
+    for (const int k : { -1, 13 })
+        EXPECT_EQ (quarbell::factoryPresetElementText (k), "");
+}
+
+// Each value is exactly what the organ read after the old text: the old
+// normalised value set on the parameter, read back in its own range.
+TEST (FactoryPresets, EachValueIsWhatTheOrganReadFromTheOldText)
+{
+    for (int k = 0; k < quarbell::numFactoryPresets; ++k)
+    {
+        SCOPED_TRACE (quarbell::factoryPreset (k).name);
+        const auto element = juce::parseXML (juce::String (oldFactoryPresetTexts[k]));
+        ASSERT_NE (element, nullptr);
+        ASSERT_EQ (element->getNumAttributes (), quarbell::numOriginalParameters);
+
+        for (const auto& v : quarbell::factoryPreset (k))
+        {
+            const char* id = quarbell::parameterInfo (v.id).id;
+            ASSERT_TRUE (element->hasAttribute (id)) << id;
+            quarbell::ParameterValues old;
+            old.setNormalisedValue (quarbell::indexOf (v.id),
+                float (quarbell::parseSettingsValue (element->getStringAttribute (id).toRawUTF8 ())));
+
+            EXPECT_EQ (bitsOf (v.value), bitsOf (old.get (v.id))) << id << " " << v.value << " " << old.get (v.id);
+        }
+    }
+}
+
+// Applied from the values, through the menu's path or as the organ writes a
+// program change back, every parameter ends on the bits the old text gave,
+// normalised and in its own range.
+TEST (FactoryPresets, AppliedToPlainValuesEveryBitIsAsFromTheOldText)
+{
+    for (int k = 0; k < quarbell::numFactoryPresets; ++k)
+    {
+        SCOPED_TRACE (quarbell::factoryPreset (k).name);
+        quarbell::ParameterValues old, menu, program;
+
+        for (auto* values : { &old, &menu, &program })
+            setAllAway (*values);
+
+        quarbell::ParameterValuesSettings oldView (old);
+        applyOldText (k, oldView);
+        ASSERT_TRUE (quarbell::applyFactoryPreset (menu, k));
+        setPresetValues (k, program);
+
+        for (int i = 0; i < quarbell::numParameters; ++i)
+        {
+            const char* id = quarbell::parameterTable[std::size_t (i)].id;
+
+            for (const auto* values : { &menu, &program })
+            {
+                EXPECT_EQ (bitsOf (values->normalisedValue (i)), bitsOf (old.normalisedValue (i))) << id;
+                EXPECT_EQ (bitsOf (values->plainValue (i)), bitsOf (old.plainValue (i))) << id;
+            }
+        }
+
+        EXPECT_EQ (menu.normalisedValue (quarbell::indexOf (quarbell::ParameterId::splitkeyboard)), 0.7f);
+    }
+}
+
+TEST_F (SettingsTest, AppliedToTheParameterObjectsEveryBitIsAsFromTheOldText)
+{
+    for (int k = 0; k < quarbell::numFactoryPresets; ++k)
+    {
+        SCOPED_TRACE (quarbell::factoryPreset (k).name);
+        VelmoranAudioProcessor old, program;
+        auto& menu = processor;
+
+        for (auto* p : { &old, &menu, &program })
+            setAllAway (p->getParameters ());
+
+        quarbell::ParameterListSettings oldView (old.getParameters ());
+        applyOldText (k, oldView);
+        ASSERT_TRUE (quarbell::applyFactoryPreset (menu.getParameters (), k));
+        setPresetValues (k, program);
+
+        // And the core's store, which the renderer applies presets to.
+        quarbell::ParameterValues plain;
+        setAllAway (plain);
+        quarbell::applyFactoryPreset (plain, k);
+
+        for (int i = 0; i < quarbell::numParameters; ++i)
+        {
+            const char* id = quarbell::parameterTable[std::size_t (i)].id;
+            const auto& expected = old.parameter (i);
+
+            for (const auto* p : { &menu, &program })
+            {
+                EXPECT_EQ (bitsOf (p->parameter (i).getValue ()), bitsOf (expected.getValue ())) << id;
+                EXPECT_EQ (bitsOf (quarbell::plainValue (p->parameter (i))), bitsOf (quarbell::plainValue (expected)))
+                    << id;
+            }
+
+            EXPECT_EQ (bitsOf (plain.normalisedValue (i)), bitsOf (expected.getValue ())) << id;
+            EXPECT_EQ (bitsOf (plain.plainValue (i)), bitsOf (quarbell::plainValue (expected))) << id;
+        }
+    }
+}
+
+// The program change's table: what the old texts set, the split excepted,
+// with the values the organ read from them.
+TEST (FactoryPresets, ProgramsHoldWhatTheOldTextsSet)
+{
+    quarbell::FactoryPrograms programs;
+    quarbell::readFactoryPrograms (programs);
+
+    for (int k = 0; k < quarbell::numFactoryPresets; ++k)
+    {
+        SCOPED_TRACE (quarbell::factoryPreset (k).name);
+        const auto element = juce::parseXML (juce::String (oldFactoryPresetTexts[k]));
+        ASSERT_NE (element, nullptr);
+        quarbell::ParameterValues old;
+        quarbell::ParameterValuesSettings oldView (old);
+        applyOldText (k, oldView);
+
+        for (int i = 0; i < quarbell::numParameters; ++i)
+        {
+            const std::string id = quarbell::parameterTable[std::size_t (i)].id;
+            const auto index = std::size_t (i);
+            EXPECT_EQ (programs.sets[std::size_t (k)][index], element->hasAttribute (id) && id != "splitkeyboard")
+                << id;
+            EXPECT_EQ (bitsOf (programs.values[std::size_t (k)].values[index]), bitsOf (old.plainValue (i))) << id;
         }
     }
 }

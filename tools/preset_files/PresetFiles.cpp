@@ -8,10 +8,12 @@
 //       "NAME.vstpreset" per preset in FOLDER
 //
 // Each preset carries the settings blob the plug-in saves as its state, so a
-// host restores it through the plug-in's own state call. The blob leaves out
-// the split-keyboard switch: like the editor's preset menu, a preset keeps the
-// player's split as it is (a missing attribute leaves its parameter alone).
+// host restores it through the plug-in's own state call. The blob names only
+// the parameters applying a preset writes, so like the editor's preset menu a
+// host's preset keeps the player's split keyboard switch as it is (a missing
+// attribute leaves its parameter alone).
 
+#include <SettingsBlob.h>
 #include <presets/FactoryPresets.h>
 
 #include <juce_core/juce_core.h>
@@ -22,8 +24,6 @@
 
 namespace
 {
-constexpr const char* splitAttribute = " splitkeyboard=\"0.0\"";
-
 [[noreturn]] void fail (const juce::String& message)
 {
     std::cerr << "quarbell_preset_files: " << message << std::endl;
@@ -33,15 +33,8 @@ constexpr const char* splitAttribute = " splitkeyboard=\"0.0\"";
 // The settings blob: "VC2!", the text length, the XML text, a zero byte.
 juce::MemoryBlock presetBlob (int index)
 {
-    std::string element = quarbell::factoryPresetsXml[(size_t) index];
-    const auto at = element.find (splitAttribute);
-
-    if (at == std::string::npos || element.find (splitAttribute, at + 1) != std::string::npos)
-        fail (juce::String ("preset ") + quarbell::factoryPresetsNames[(size_t) index]
-            + " does not store the split keyboard off exactly once");
-
-    element.erase (at, std::char_traits<char>::length (splitAttribute));
-    const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> " + element;
+    const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> "
+        + quarbell::factoryPresetElementText (index, quarbell::PresetAttributes::applied);
 
     juce::MemoryOutputStream out;
     out.writeInt (0x21324356); // "VC2!", little-endian like the rest

@@ -168,7 +168,7 @@ TEST (GoldenStages, ReverbWithChangingRoomMixAndAttenuation)
         hash.add (signal.data (), goldenSamples);
     }
 
-    EXPECT_EQ (hex (hash.value), hex (0xfbbd1dc1613df83dull)) << hash.absoluteSum;
+    EXPECT_EQ (hex (hash.value), hex (0x91a543f26dbfdccaull)) << hash.absoluteSum;
 }
 
 TEST (GoldenStages, RotarySpeakerSpeedsMixesBypassAndRateChange)

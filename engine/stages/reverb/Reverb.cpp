@@ -26,7 +26,7 @@ constexpr float wetScalePerUnit = 0.25f * 0.5f;
 
 } // namespace
 
-int32_t ReverbLine::begin (int history, int numSamples) noexcept
+int32_t ReverbLine::begin (int history, int loopBlock) noexcept
 {
     int32_t start = writePos - history;
 
@@ -47,7 +47,10 @@ int32_t ReverbLine::begin (int history, int numSamples) noexcept
         }
     }
 
-    kept = history + numSamples;
+    // A line updated in loop blocks holds the history and one loop block, at
+    // whatever sample the host's blocks happen to end: a longer history
+    // (a larger room) reaches that far back, then into silence.
+    kept = history + loopBlock;
     return start;
 }
 
@@ -138,7 +141,7 @@ void ReverbComb::process (const float* x, int numSamples, int history, float fee
     for (int done = 0; done < numSamples;)
     {
         const int n = std::min (loopBlock, numSamples - done);
-        const int32_t first = line.begin (history, n);
+        const int32_t first = line.begin (history, loopBlock);
         float* pieceOut = out + done;
 
         echo.fetch (loopBlock, input, n);
@@ -162,7 +165,7 @@ void ReverbAllPass::process (float* x, int numSamples, int history, float gain, 
     for (int done = 0; done < numSamples;)
     {
         const int n = std::min (loopBlock, numSamples - done);
-        const int32_t first = line.begin (history, n);
+        const int32_t first = line.begin (history, loopBlock);
         float* piece = x + done;
 
         echo.fetch (loopBlock, input, n);

@@ -51,9 +51,10 @@ float reverbRoomTime (float roomSize) noexcept;
 class ReverbLine
 {
 public:
-    // Starts a block of numSamples with the given history. Returns the ring
-    // index of entry 0, the input from `history` samples before the block.
-    int32_t begin (int history, int numSamples) noexcept;
+    // Starts a piece (of at most loopBlock samples) with the given history.
+    // Returns the ring index of entry 0, the input from `history` samples
+    // before the piece.
+    int32_t begin (int history, int loopBlock) noexcept;
 
     // Writes the block's input at entries history ... history + numSamples - 1.
     void write (const float* block, int numSamples) noexcept;

@@ -337,7 +337,8 @@ TEST (ReverbLine, HistoryFollowsTheNewestSamples)
 {
     // With no feedback a comb is a plain delay of its history length. Blocks
     // of changing size must not disturb it; after a change of length the line
-    // reads the newest samples, and history it never kept reads as silence.
+    // reads the newest samples, and history it never kept (beyond the old
+    // history and one loop block, wherever the blocks ended) reads as silence.
     struct Case
     {
         const char* name;
@@ -351,6 +352,8 @@ TEST (ReverbLine, HistoryFollowsTheNewestSamples)
         { "longer", { 128, 128, 128, 128, 128, 128 }, { 100, 100, 300, 300, 300, 300 } },
         { "shorter", { 128, 128, 128, 128, 128, 128 }, { 300, 300, 100, 100, 100, 100 } },
         { "history below block", { 200, 33, 200, 200 }, { 7, 7, 150, 0 } },
+        { "much longer", std::vector<int> (20, 100),
+            { 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 900, 900, 900, 900, 900, 900, 900, 900, 900, 900 } },
     };
 
     for (const auto& c : cases)
@@ -382,9 +385,10 @@ TEST (ReverbLine, HistoryFollowsTheNewestSamples)
                 ASSERT_EQ (comb->output ()[i], expected) << c.name << " block " << b << " sample " << i;
             }
 
-            // The line now holds its history and this block; anything older is gone.
-            keptFrom = std::max (keptFrom, start > (size_t) history ? start - (size_t) history : 0);
+            // The line now holds its history and a loop block; anything older is gone.
             start += (size_t) n;
+            const size_t held = (size_t) history + (size_t) quarbell::ReverbLimits::loopBlockAt48000;
+            keptFrom = std::max (keptFrom, start > held ? start - held : 0);
         }
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ParameterValues.h"
 #include "Parameters.h"
 
 namespace quarbell
@@ -16,11 +17,13 @@ public:
     virtual void organChangedParameter (ParameterId id, float value) = 0;
 };
 
-// The organ moving one of its own parameters: the block's settings take the
-// value and the listener (if any) hears of it.
+// The organ moving one of its own parameters: the listener (if any) hears of
+// the value and sets its parameter to it, and the rest of the block reads
+// the value as that parameter will hold it, so the sound after the change
+// does not depend on where the host's blocks end.
 inline void changeParameter (OrganSettings& settings, ParameterId id, float value, OrganListener* listener) noexcept
 {
-    settings[id] = value;
+    settings[id] = asStoredValue (id, value);
 
     if (listener != nullptr)
         listener->organChangedParameter (id, value);

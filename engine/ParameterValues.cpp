@@ -118,6 +118,24 @@ float ParameterValues::plainValue (int index) const
     }
 }
 
+float asStoredValue (ParameterId id, float valueInOwnRange) noexcept
+{
+    const auto& info = parameterInfo (id);
+    const float stored = storedFromNormalised (info, normalisedFromPlain (info, valueInOwnRange));
+
+    switch (info.kind)
+    {
+        case ParameterKind::toggle:
+            return stored >= 0.5f ? 1.0f : 0.0f;
+        case ParameterKind::choice:
+        case ParameterKind::integer:
+            return roundedToInt (stored);
+        case ParameterKind::continuous:
+        default:
+            return stored;
+    }
+}
+
 OrganSettings ParameterValues::organSettings () const
 {
     OrganSettings settings;

@@ -39,4 +39,10 @@ private:
     std::array<float, parameterTable.size ()> stored {};
 };
 
+// What a parameter reads after being set to a value in its own range: the
+// value as it comes back through the normalised form the parameter objects
+// store (a switch 0 or 1, a whole number rounded, a float to the nearest
+// value that form can hold).
+float asStoredValue (ParameterId id, float valueInOwnRange) noexcept;
+
 } // namespace quarbell

@@ -86,7 +86,21 @@ OrganHarness::Block OrganHarness::render (int numSamples)
 OrganHarness::Block OrganHarness::playSong (
     const std::vector<SongNote>& song, const std::vector<int>& blockSizes, int length)
 {
+    std::vector<SongMessage> messages;
+
+    for (const auto& e : song)
+        messages.push_back ({ e.at,
+            { (uint8_t) ((e.on ? 0x90 : 0x80) | (e.channel - 1)), (uint8_t) e.note, (uint8_t) (e.on ? 100 : 0) } });
+
+    return playMessages (messages, blockSizes, length);
+}
+
+OrganHarness::Block OrganHarness::playMessages (
+    const std::vector<SongMessage>& song, const std::vector<int>& blockSizes, int length)
+{
     Block whole;
+    whole.left.reserve ((size_t) length);
+    whole.right.reserve ((size_t) length);
     size_t k = 0;
 
     for (int start = 0; start < length;)
@@ -94,13 +108,8 @@ OrganHarness::Block OrganHarness::playSong (
         const int n = std::min (blockSizes[k++ % blockSizes.size ()], length - start);
 
         for (const auto& e : song)
-        {
             if (e.at >= start && e.at < start + n)
-            {
-                nextOffset = e.at - start;
-                e.on ? noteOn (e.note, e.channel) : noteOff (e.note, e.channel);
-            }
-        }
+                send (e.bytes, e.at - start);
 
         const auto b = render (n);
         whole.left.insert (whole.left.end (), b.left.begin (), b.left.end ());
@@ -108,7 +117,6 @@ OrganHarness::Block OrganHarness::playSong (
         start += n;
     }
 
-    nextOffset = 0;
     return whole;
 }
 

@@ -51,6 +51,16 @@ struct OrganHarness : private quarbell::OrganListener
     // turn, each note at its own sample; returns the whole output.
     Block playSong (const std::vector<SongNote>& song, const std::vector<int>& blockSizes, int length);
 
+    // Any message at a sample of a song.
+    struct SongMessage
+    {
+        int at;
+        std::vector<uint8_t> bytes;
+    };
+
+    // As playSong, with messages of any kind, in time order.
+    Block playMessages (const std::vector<SongMessage>& song, const std::vector<int>& blockSizes, int length);
+
     // Index of the first slot holding this note, or -1.
     int slotOf (int note) const;
     int activeSlots () const;

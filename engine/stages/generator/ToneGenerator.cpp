@@ -3,9 +3,11 @@
 #include "simd/Simd.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 namespace quarbell
 {
@@ -300,19 +302,25 @@ namespace
 {
 // acc[i] += coefficient[t] * source[t][i] for every term t in order, for
 // each sample on its own: the sum of a sample runs in the same order as
-// when each contribution is added one after the other.
-void addTerms (double* acc, const double* coefficient, const double* const* source, int terms, int n) noexcept
+// when each contribution is added one after the other. Written for each
+// count of terms, so that the coefficients stay in registers.
+template <int Terms>
+void addTermsOf (double* acc, const double* coefficient, const double* const* source, int n) noexcept
 {
     int i = 0;
 #if QUARBELL_SIMD_SSE2 || QUARBELL_SIMD_NEON
     using simd::Double2;
+    Double2 c[Terms > 0 ? Terms : 1];
+
+    for (int t = 0; t < Terms; ++t)
+        c[t] = Double2::set1 (coefficient[t]);
 
     for (; i + 2 <= n; i += 2)
     {
         Double2 a = Double2::load (acc + i);
 
-        for (int t = 0; t < terms; ++t)
-            a = a + Double2::set1 (coefficient[t]) * Double2::load (source[t] + i);
+        for (int t = 0; t < Terms; ++t)
+            a = a + c[t] * Double2::load (source[t] + i);
 
         a.store (acc + i);
     }
@@ -321,11 +329,25 @@ void addTerms (double* acc, const double* coefficient, const double* const* sour
     {
         double a = acc[i];
 
-        for (int t = 0; t < terms; ++t)
+        for (int t = 0; t < Terms; ++t)
             a += coefficient[t] * source[t][i];
 
         acc[i] = a;
     }
+}
+
+using AddTermsFunction = void (*) (double*, const double*, const double* const*, int) noexcept;
+
+template <std::size_t... Counts>
+constexpr std::array<AddTermsFunction, sizeof...(Counts)> addTermsByCount (std::index_sequence<Counts...>)
+{
+    return { &addTermsOf<static_cast<int> (Counts)>... };
+}
+
+void addTerms (double* acc, const double* coefficient, const double* const* source, int terms, int n) noexcept
+{
+    static constexpr auto byCount = addTermsByCount (std::make_index_sequence<numDrawbars + 1> {});
+    byCount[static_cast<std::size_t> (terms)](acc, coefficient, source, n);
 }
 } // namespace
 

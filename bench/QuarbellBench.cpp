@@ -198,7 +198,8 @@ BENCHMARK (BM_Defaults)->ArgName ("keys")->Arg (0)->Arg (1)->Arg (4)->Arg (10)->
 
 // Everything on, ten keys, with this many controller messages per block
 // spread over it (drawbars of both manuals, the swell, the volume), against
-// the same without them.
+// the same without them. Every message moves its parameter: successive
+// blocks send two different sets of positions.
 void BM_Controllers (benchmark::State& state)
 {
     Organ organ (defaultBlock);
@@ -207,20 +208,25 @@ void BM_Controllers (benchmark::State& state)
 
     const int count = (int) state.range (0);
     const int numbers[] { 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 11, 7 };
-    std::vector<std::vector<uint8_t>> messages;
-    std::vector<quarbell::MidiEvent> events;
+    std::vector<std::vector<uint8_t>> messages[2];
+    std::vector<quarbell::MidiEvent> events[2];
 
-    for (int i = 0; i < count; ++i)
-        messages.push_back ({ 0xb0, (uint8_t) numbers[i % 20], (uint8_t) (100 + (i * 7) % 28) });
+    for (int set = 0; set < 2; ++set)
+    {
+        for (int i = 0; i < count; ++i)
+            messages[set].push_back ({ 0xb0, (uint8_t) numbers[i % 20], (uint8_t) (90 + 10 * set + i % 20 + i / 20) });
 
-    for (int i = 0; i < count; ++i)
-        events.push_back ({ messages[(size_t) i].data (), 3, i * defaultBlock / std::max (count, 1) });
+        for (int i = 0; i < count; ++i)
+            events[set].push_back ({ messages[set][(size_t) i].data (), 3, i * defaultBlock / std::max (count, 1) });
+    }
 
     NoDenormals noDenormals;
+    int set = 0;
 
     for (auto _ : state)
     {
-        organ.process (events.data (), count);
+        organ.process (events[set].data (), count);
+        set = 1 - set;
         benchmark::DoNotOptimize (organ.left.data ());
         benchmark::ClobberMemory ();
     }

@@ -26,9 +26,9 @@ bool same (const ScannerStretch& a, const ScannerStretch& b) noexcept
     return a.on == b.on && a.setting.depth == b.setting.depth && a.setting.mix == b.setting.mix;
 }
 
-bool same (const GainSettings& a, const GainSettings& b) noexcept
+bool same (float a, float b) noexcept
 {
-    return a.gain == b.gain;
+    return a == b;
 }
 
 bool same (const PreampDriveSettings& a, const PreampDriveSettings& b) noexcept
@@ -394,11 +394,12 @@ void Organ::renderEffects (float* upper, float* lower, int numSamples) noexcept
     if (tap == OutputTap::scanner)
         return;
 
-    runInStretches<GainSettings> (
-        numSamples,
-        [] (const SettingsChange& c) { return GainSettings { expressionGain (c.settings[ParameterId::expression]) }; },
-        [this, upper, lower] (int from, int n, const GainSettings& s)
-        { swell.process (frame (upper + from, n), frame (lower + from, n), s); });
+    // The gain stages compare the parameter and work out its gain once per
+    // stretch: a pedal sending dozens of messages a block costs no more.
+    runInStretches<float> (
+        numSamples, [] (const SettingsChange& c) { return c.settings[ParameterId::expression]; },
+        [this, upper, lower] (int from, int n, float expression)
+        { swell.process (frame (upper + from, n), frame (lower + from, n), { expressionGain (expression) }); });
 
     // From here channel 0 carries the mono organ.
     runInStretches<PreampDriveSettings> (
@@ -434,11 +435,10 @@ void Organ::renderEffects (float* upper, float* lower, int numSamples) noexcept
         [this, upper, lower] (int from, int n, const CabinetSettings& s)
         { cabinet.process (frame (upper + from, n), frame (lower + from, n), s); });
 
-    runInStretches<GainSettings> (
-        numSamples,
-        [] (const SettingsChange& c) { return GainSettings { volumeGain (c.settings[ParameterId::volume]) }; },
-        [this, upper, lower] (int from, int n, const GainSettings& s)
-        { volume.process (frame (upper + from, n), frame (lower + from, n), s); });
+    runInStretches<float> (
+        numSamples, [] (const SettingsChange& c) { return c.settings[ParameterId::volume]; },
+        [this, upper, lower] (int from, int n, float decibels)
+        { volume.process (frame (upper + from, n), frame (lower + from, n), { volumeGain (decibels) }); });
 }
 
 void Organ::addPedalBus (float* lower, int numSamples) noexcept

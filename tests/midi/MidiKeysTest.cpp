@@ -1,3 +1,4 @@
+#include "MeasureFrequency.h"
 #include "OrganHarness.h"
 
 #include <gtest/gtest.h>
@@ -331,4 +332,78 @@ TEST (MidiKeys, EventsTakeEffectAtTheirSampleWhateverTheBlockSize)
     const auto reference = play (64);
     EXPECT_EQ (play (512), reference);
     EXPECT_EQ (play (2048), reference);
+}
+
+// Transpose moves the wheels a key sounds, never the key itself: note-offs,
+// the split point and split learn all work in the notes played.
+TEST (MidiKeys, TransposeMovesTheSoundingPitchNotThePlayedKey)
+{
+    const auto wheelsOfNote = [] (int note, int channel = 1)
+    {
+        OrganHarness plain;
+        plain.noteOn (note, channel);
+        plain.render (0);
+        return channel == 3 ? std::vector<int> (std::begin (plain.core.generator ().pedalSlot (0).wheel),
+                   std::end (plain.core.generator ().pedalSlot (0).wheel))
+                            : wheelsOf (plain, 0);
+    };
+
+    for (int shift : { 2, -12, 12, -1 })
+    {
+        OrganHarness organ;
+        organ.set ("transpose", (float) shift);
+        organ.noteOn (60);
+        organ.noteOn (36, 3);
+        organ.render (0);
+        EXPECT_EQ (wheelsOf (organ, organ.slotOf (60)), wheelsOfNote (60 + shift)) << shift;
+        EXPECT_EQ (organ.core.generator ().slot (organ.slotOf (60)).note, 60);
+        const auto& pedal = organ.core.generator ().pedalSlot (0);
+        EXPECT_EQ (std::vector<int> (std::begin (pedal.wheel), std::end (pedal.wheel)), wheelsOfNote (36 + shift, 3));
+
+        // Turned back while the keys are down, the keys still let go.
+        organ.set ("transpose", 0.0f);
+        organ.noteOff (60);
+        organ.noteOff (36, 3);
+        organ.render (0);
+        EXPECT_TRUE (organ.core.generator ().slot (organ.slotOf (60)).released);
+        EXPECT_TRUE (pedal.released);
+    }
+
+    OrganHarness split;
+    split.set ("transpose", 2.0f);
+    split.set ("splitkeyboard", 1.0f);
+    split.noteOn (59);
+    split.noteOn (60);
+    split.render (0);
+    EXPECT_EQ (split.core.generator ().slot (split.slotOf (59)).manual, 2);
+    EXPECT_EQ (wheelsOf (split, split.slotOf (59)), wheelsOfNote (59 + 2 + 12));
+    EXPECT_EQ (split.core.generator ().slot (split.slotOf (60)).manual, 1);
+
+    OrganHarness learn;
+    learn.set ("transpose", -5.0f);
+    learn.set ("splitlearn", 1.0f);
+    learn.noteOn (53);
+    learn.render (0);
+    EXPECT_EQ (learn.core.getSplitPoint (), 53);
+}
+
+// Note 60 with a transpose of +2 sounds D4 on the 8' alone: exactly note 62,
+// whose wheel 38 is 20 Hz x 67/73 x 16 teeth = 293.699 Hz (its loop at the
+// rate is a whole number of samples, a few hundredths of a hertz sharp).
+TEST (MidiKeys, TransposeUpTwoPlaysMiddleCAsD)
+{
+    const auto pitchOf = [] (int note, float transpose)
+    {
+        OrganHarness organ (48000.0);
+        organ.soloDrawbars ({ 2 });
+        organ.set ("leakageLevel", 0.0f);
+        organ.set ("transpose", transpose);
+        organ.noteOn (note);
+        organ.render (4800);
+        const auto block = organ.render (48000);
+        return quarbell::test::measureFrequency (block.left.data (), 0, 48000, 48000.0);
+    };
+
+    EXPECT_EQ (pitchOf (60, 2.0f), pitchOf (62, 0.0f));
+    EXPECT_NEAR (pitchOf (60, 2.0f), 20.0 * 67.0 / 73.0 * 16.0, 0.1);
 }

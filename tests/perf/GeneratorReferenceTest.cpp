@@ -5,6 +5,10 @@
 // order (and, for comparison, also in float one contribution at a time). The
 // percussion fades out over 5 ms once its decay has finished, and a key whose
 // release ends leaves its percussion fading out over 5 ms on its wheel.
+// Away from the 440 Hz tune each wheel steps through its loop by its own
+// fraction of a sample (the tune's ratio times the wheel's frequency over its
+// loop's) and is read between samples; back at 440 each wheel moves 2^-14
+// sample per sample towards the nearer whole sample, then steps whole samples.
 
 #include "StageFrames.h"
 #include <stages/generator/ToneGenerator.h>
@@ -14,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 using quarbell::GeneratorBlockSettings;
@@ -29,7 +34,14 @@ struct ReferenceGenerator
         , tables (*quarbell::tonewheelTablesForRate (rate))
     {
         for (int w = 0; w < quarbell::numTonewheels; ++w)
+        {
             wheelPos[w] = tables.start[w] + (5 * w < tables.length[w] ? 5 * w : 0);
+
+            const double hz = quarbell::wheelFrequency (w);
+            const double cycles = std::round (tables.length[w] * hz / rate);
+            loopCorrection[w] = cycles >= 1.0 ? hz * tables.length[w] / (cycles * rate) : 1.0;
+            narrow[w] = hz * 450.0 / 440.0 <= 0.03 * rate;
+        }
     }
 
     static int foldWheel (int wheel)
@@ -83,7 +95,60 @@ struct ReferenceGenerator
             }
     }
 
-    float sample (int w) const { return tables.samples[wheelPos[w]]; }
+    float sample (int w) const { return tuned[w]; }
+
+    // Every wheel's sample at its current place, between samples or not.
+    void readWheels ()
+    {
+        for (int w = 0; w < quarbell::numTonewheels; ++w)
+        {
+            if (fraction[w] == 0)
+            {
+                tuned[w] = tables.samples[wheelPos[w]];
+                continue;
+            }
+
+            float window[8];
+            const int taps = narrow[w] ? 4 : 8;
+            const int32_t length = tables.length[w], offset = wheelPos[w] - tables.start[w];
+
+            for (int k = 0; k < taps; ++k)
+            {
+                const int32_t at = ((offset + k - (taps / 2 - 1)) % length + length) % length;
+                window[k] = tables.samples[tables.start[w] + at];
+            }
+
+            tuned[w] = narrow[w] ? quarbell::readBetween (window, fraction[w], quarbell::narrowReadKernel ())
+                                 : quarbell::readBetween (window, fraction[w], quarbell::wideReadKernel ());
+        }
+    }
+
+    void turnWheels (float tune)
+    {
+        for (int w = 0; w < quarbell::numTonewheels; ++w)
+        {
+            int whole = 1;
+
+            if (tune != 440.0f)
+            {
+                const auto step = (uint64_t) std::llround (tune / 440.0 * loopCorrection[w] * 4294967296.0);
+                const uint64_t at = fraction[w] + step;
+                fraction[w] = (uint32_t) at;
+                whole = (int) (at >> 32);
+            }
+            else if (fraction[w] != 0)
+            {
+                const int64_t homing = 1 << 18;
+                const int64_t f = fraction[w];
+                const int64_t moved = f < (int64_t) 1 << 31 ? std::max<int64_t> (f - homing, 0)
+                                                            : std::min<int64_t> (f + homing, (int64_t) 1 << 32);
+                whole = moved == (int64_t) 1 << 32 ? 2 : 1;
+                fraction[w] = (uint32_t) (moved == (int64_t) 1 << 32 ? 0 : moved);
+            }
+
+            wheelPos[w] = tables.start[w] + (wheelPos[w] - tables.start[w] + whole) % tables.length[w];
+        }
+    }
 
     double withLeakage (int w, double leakageScale) const
     {
@@ -103,6 +168,7 @@ struct ReferenceGenerator
         {
             double sum[2] { 0.0, 0.0 };
             float floatSum[2] { 0.0f, 0.0f };
+            readWheels ();
 
             if (percEnvelope > 0.1)
                 percEnvelope *= s.percDecayFactor;
@@ -188,9 +254,7 @@ struct ReferenceGenerator
                 }
             }
 
-            for (int w = 0; w < quarbell::numTonewheels; ++w)
-                if (++wheelPos[w] == tables.start[w] + tables.length[w])
-                    wheelPos[w] = tables.start[w];
+            turnWheels (s.masterTune);
 
             upper[i] = (float) ((float) sum[0] * 0.08);
             lower[i] = (float) ((float) sum[1] * 0.08);
@@ -203,6 +267,10 @@ struct ReferenceGenerator
     const quarbell::TonewheelTables& tables;
     KeySlot keys[ToneGenerator::numKeySlots];
     int32_t wheelPos[quarbell::numTonewheels] {};
+    uint32_t fraction[quarbell::numTonewheels] {};
+    float tuned[quarbell::numTonewheels] {};
+    double loopCorrection[quarbell::numTonewheels] {};
+    bool narrow[quarbell::numTonewheels] {};
     float percEnvelope = 0.0f;
     double percFade = 0.0;
     double tail[quarbell::numTonewheels] {};
@@ -217,7 +285,16 @@ struct Scenario
     int keysPerStrike; // upper keys struck together (four lower keys as well)
     float keyClick;
     bool percussion;
+    bool tuned = false; // masterTune moves between blocks
 };
+
+// A tune for each stretch of blocks: back at 440 twice, once for long enough
+// to reach whole samples again.
+float tuneOfBlock (int block)
+{
+    const float tunes[] { 440.0f, 442.0f, 450.0f, 430.0f, 440.0f, 445.25f, 440.0f, 440.0f, 440.0f, 431.5f };
+    return tunes[(block / 16) % 10];
+}
 
 class GeneratorReference : public ::testing::TestWithParam<Scenario>
 {
@@ -296,6 +373,7 @@ TEST_P (GeneratorReference, FollowsThePlainSampleBySampleSum)
         s.balance = block % 11 == 5 ? 0.0f : (block % 11 == 8 ? 1.0f : 0.35f);
         s.leakage = block % 9 == 2 ? 1.0f : 0.2f;
         s.percussionOn = c.percussion && block % 10 != 9;
+        s.masterTune = c.tuned ? tuneOfBlock (block) : 440.0f;
 
         const int n = blockSizes[block % 8];
 
@@ -331,7 +409,10 @@ TEST_P (GeneratorReference, FollowsThePlainSampleBySampleSum)
         }
 
         for (int w = 0; w < quarbell::numTonewheels; ++w)
+        {
             ASSERT_EQ (generator.wheelPosition (w), reference.wheelPos[w]) << "wheel " << w;
+            ASSERT_EQ (generator.wheelFraction (w), reference.fraction[w]) << "wheel " << w;
+        }
 
         ASSERT_EQ (generator.percussionEnvelope (), reference.percEnvelope) << "block " << block;
         ASSERT_EQ (generator.percussionFade (), reference.percFade) << "block " << block;
@@ -347,46 +428,60 @@ TEST_P (GeneratorReference, FollowsThePlainSampleBySampleSum)
 INSTANTIATE_TEST_SUITE_P (Scenarios, GeneratorReference,
     ::testing::Values (Scenario { "oneKey48k", 48000, 1, 1.0f, true },
         Scenario { "tenKeysClick48k", 48000, 10, 3.0f, true }, Scenario { "fullSlots44k", 44100, 64, 0.0f, true },
-        Scenario { "tenKeys192kNoPercussion", 192000, 10, 1.0f, false }),
+        Scenario { "tenKeys192kNoPercussion", 192000, 10, 1.0f, false },
+        Scenario { "tenKeysTuned44k", 44100, 10, 3.0f, true, true },
+        Scenario { "fullSlotsTuned96k", 96000, 64, 1.0f, true, true }),
     [] (const auto& param) { return std::string (param.param.name); });
 
 // Whatever the generator does per block, a block of N samples must leave the
 // same state and output as N blocks of one sample.
+// At the standard tune and away from it.
 TEST (GeneratorBlocks, ABlockEqualsItsSingleSamples)
 {
-    ToneGenerator whole, single;
-    whole.prepare (48000, 600);
-    single.prepare (48000, 600);
-
-    for (auto* g : { &whole, &single })
+    for (float tune : { 440.0f, 443.7f })
     {
-        for (int n = 0; n < 12; ++n)
-            g->noteOn (40 + 2 * n, n < 8 ? 1 : 2, 40 + 2 * n, 2.0f, true);
-        g->noteOff (42);
-    }
+        SCOPED_TRACE (tune);
+        auto whole = std::make_unique<ToneGenerator> (), single = std::make_unique<ToneGenerator> ();
+        whole->prepare (48000, 600);
+        single->prepare (48000, 600);
 
-    GeneratorBlockSettings s;
-    for (int k = 0; k < 9; ++k)
-        s.upperGain[k] = s.lowerGain[k] = ToneGenerator::drawbarGain ((float) k);
-    s.releaseStep = whole.releaseStep ();
-    s.keyClickStep = whole.keyClickStep (2.0f);
-    s.percDecayFactor = whole.percussionDecayFactor (false);
-    s.percussionOn = true;
+        for (auto* g : { whole.get (), single.get () })
+        {
+            for (int n = 0; n < 12; ++n)
+                g->noteOn (40 + 2 * n, n < 8 ? 1 : 2, 40 + 2 * n, 2.0f, true);
+            g->noteOff (42);
+        }
 
-    std::vector<float> up (600), low (600), up1 (600), low1 (600);
-    whole.process (quarbell::test::frameOf (up.data (), 600), quarbell::test::frameOf (low.data (), 600), {}, s);
+        GeneratorBlockSettings s;
+        for (int k = 0; k < 9; ++k)
+            s.upperGain[k] = s.lowerGain[k] = ToneGenerator::drawbarGain ((float) k);
+        s.releaseStep = whole->releaseStep ();
+        s.keyClickStep = whole->keyClickStep (2.0f);
+        s.percDecayFactor = whole->percussionDecayFactor (false);
+        s.percussionOn = true;
+        s.masterTune = tune;
 
-    for (int i = 0; i < 600; ++i)
-        single.process (
-            quarbell::test::frameOf (&up1[(size_t) i], 1), quarbell::test::frameOf (&low1[(size_t) i], 1), {}, s);
+        std::vector<float> up (600), low (600), up1 (600), low1 (600);
+        whole->process (quarbell::test::frameOf (up.data (), 600), quarbell::test::frameOf (low.data (), 600), {}, s);
 
-    EXPECT_EQ (up, up1);
-    EXPECT_EQ (low, low1);
+        for (int i = 0; i < 600; ++i)
+            single->process (
+                quarbell::test::frameOf (&up1[(size_t) i], 1), quarbell::test::frameOf (&low1[(size_t) i], 1), {}, s);
 
-    for (int k = 0; k < ToneGenerator::numKeySlots; ++k)
-    {
-        EXPECT_EQ (whole.slot (k).active, single.slot (k).active);
-        EXPECT_EQ (whole.slot (k).envelope, single.slot (k).envelope);
-        EXPECT_EQ (whole.slot (k).age, single.slot (k).age);
+        EXPECT_EQ (up, up1);
+        EXPECT_EQ (low, low1);
+
+        for (int k = 0; k < ToneGenerator::numKeySlots; ++k)
+        {
+            EXPECT_EQ (whole->slot (k).active, single->slot (k).active);
+            EXPECT_EQ (whole->slot (k).envelope, single->slot (k).envelope);
+            EXPECT_EQ (whole->slot (k).age, single->slot (k).age);
+        }
+
+        for (int w = 0; w < quarbell::numTonewheels; ++w)
+        {
+            EXPECT_EQ (whole->wheelPosition (w), single->wheelPosition (w));
+            EXPECT_EQ (whole->wheelFraction (w), single->wheelFraction (w));
+        }
     }
 }

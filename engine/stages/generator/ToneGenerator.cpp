@@ -1,5 +1,6 @@
 #include "stages/generator/ToneGenerator.h"
 
+#include "Parameters.h"
 #include "simd/Simd.h"
 
 #include <algorithm>
@@ -58,6 +59,8 @@ constexpr double outputScale = 0.08;
 
 ToneGenerator::ToneGenerator ()
 {
+    narrowKernel = &narrowReadKernel ();
+    wideKernel = &wideReadKernel ();
     twTables = tonewheelTablesForRate (192000);
     twTable = twTables->samples;
     twStart = twTables->start;
@@ -99,6 +102,20 @@ void ToneGenerator::selectTables (int newSampleRate)
         twTable = selected->samples;
         twStart = selected->start;
         twLength = selected->length;
+
+        // A loop holds whole cycles in whole samples, so it repeats a shade
+        // faster than its wheel turns.
+        for (int w = 0; w < numTonewheels; ++w)
+        {
+            const double wheelHz = wheelFrequency (w);
+            const double cycles = std::round (twLength[w] * wheelHz / sampleRate);
+            loopCorrection[w] = cycles >= 1.0 ? wheelHz * twLength[w] / (cycles * sampleRate) : 1.0;
+
+            const double highestHz = wheelHz * parameterInfo (ParameterId::masterTune).maximum / standardTune;
+            narrowRead[w] = highestHz <= NarrowReadKernel::bandEdge * sampleRate;
+        }
+
+        stepsTunedTo = 0.0f;
     }
 }
 
@@ -126,6 +143,9 @@ void ToneGenerator::reset () noexcept
 
     for (int w = 0; w < numTonewheels; ++w)
         wheelPos[w] = twStart[w] + (wheelStaggerSamples * w < twLength[w] ? wheelStaggerSamples * w : 0);
+
+    std::fill (std::begin (wheelFrac), std::end (wheelFrac), 0u);
+    betweenSamples = false;
 }
 
 int ToneGenerator::foldWheel (int wheel) noexcept
@@ -388,7 +408,7 @@ void ToneGenerator::renderChunk (
     bool needSamples[numTonewheels] {};
     bool needLeaked[numTonewheels] {};
     findWheelsToRead (needSamples, needLeaked, s, pedalGains, percussion.count > 0);
-    readWheels (needSamples, n);
+    readWheels (needSamples, n, s.masterTune);
 
     const double* leaked[numTonewheels] {};
     addLeakage (needLeaked, n, leakageShare * s.leakage, leaked);
@@ -419,7 +439,6 @@ void ToneGenerator::renderChunk (
 
     noUpperKeyHeld = !anyUpperHeld;
     renderPercussionTails (sum[upperBus], n, upperScale, s.percussionOn, tails);
-    advanceWheels (n);
 
     for (int i = 0; i < n; ++i)
     {
@@ -499,9 +518,28 @@ void ToneGenerator::findWheelsToRead (bool* needSamples, bool* needLeaked, const
     }
 }
 
-// Each needed wheel's next n table samples, from its loop, in double.
-void ToneGenerator::readWheels (const bool* needSamples, int n) noexcept
+// Each needed wheel's next n samples, in double, and every wheel turned on
+// by n samples. At the standard tune the loops are read sample by sample.
+void ToneGenerator::readWheels (const bool* needSamples, int n, float masterTune) noexcept
 {
+    // Out of range: the nearer end; not a number: the standard tune.
+    const auto& range = parameterInfo (ParameterId::masterTune);
+    float tune = std::isnan (masterTune) ? standardTune : masterTune;
+    tune = std::min (std::max (tune, range.minimum), range.maximum);
+
+    if (tune != standardTune)
+    {
+        tuneWheels (tune);
+        readWheelsBetweenSamples (needSamples, n, false);
+        return;
+    }
+
+    if (betweenSamples)
+    {
+        readWheelsBetweenSamples (needSamples, n, true);
+        return;
+    }
+
     for (int w = 0; w < numTonewheels; ++w)
     {
         if (!needSamples[w])
@@ -526,6 +564,165 @@ void ToneGenerator::readWheels (const bool* needSamples, int n) noexcept
                 pos = twStart[w];
         }
     }
+
+    advanceWheels (n);
+}
+
+void ToneGenerator::tuneWheels (float masterTune) noexcept
+{
+    if (masterTune == stepsTunedTo)
+        return;
+
+    const double ratio = static_cast<double> (masterTune) / standardTune;
+
+    for (int w = 0; w < numTonewheels; ++w)
+        tunedStep[w] = static_cast<uint64_t> (std::llround (ratio * loopCorrection[w] * 4294967296.0));
+
+    stepsTunedTo = masterTune;
+}
+
+namespace
+{
+// Moves a wheel on by one sample; returns the whole samples it passed. Tuned,
+// it moves by its step. Homing, it moves by one sample, plus or minus
+// homingStep towards the nearer whole sample until it lands on it.
+template <bool Homing> int32_t turnOneSample (uint32_t& fraction, uint64_t step) noexcept
+{
+    if constexpr (!Homing)
+    {
+        const uint64_t at = fraction + step;
+        fraction = static_cast<uint32_t> (at);
+        return static_cast<int32_t> (at >> 32);
+    }
+    else
+    {
+        constexpr uint32_t homingStep = ToneGenerator::homingStep;
+
+        if (fraction == 0)
+            return 1;
+
+        if (fraction < 0x80000000u)
+        {
+            fraction = fraction > homingStep ? fraction - homingStep : 0u;
+            return 1;
+        }
+
+        if (fraction >= 0u - homingStep)
+        {
+            fraction = 0;
+            return 2;
+        }
+
+        fraction += homingStep;
+        return 1;
+    }
+}
+
+// count samples of a loop from index from on (any integer: taken around the
+// loop), as many times around as needed.
+void copyAround (float* to, const float* loop, int32_t length, int32_t from, int count) noexcept
+{
+    from %= length;
+
+    if (from < 0)
+        from += length;
+
+    for (int i = 0; i < count;)
+    {
+        const int run = std::min (count - i, (int) (length - from));
+        std::copy (loop + from, loop + from + run, to + i);
+        i += run;
+        from = 0;
+    }
+}
+} // namespace
+
+// Each wheel steps through its loop by its own fraction of a sample; a
+// needed wheel is read between samples on the way.
+void ToneGenerator::readWheelsBetweenSamples (const bool* needSamples, int n, bool homing) noexcept
+{
+    bool anyBetween = false;
+
+    for (int w = 0; w < numTonewheels; ++w)
+    {
+        if (needSamples[w])
+        {
+            if (homing)
+            {
+                if (narrowRead[w])
+                    readWheelBetweenSamples<true> (w, n, *narrowKernel);
+                else
+                    readWheelBetweenSamples<true> (w, n, *wideKernel);
+            }
+            else
+            {
+                if (narrowRead[w])
+                    readWheelBetweenSamples<false> (w, n, *narrowKernel);
+                else
+                    readWheelBetweenSamples<false> (w, n, *wideKernel);
+            }
+        }
+        else
+        {
+            uint32_t fraction = wheelFrac[w];
+            int32_t moved = 0;
+
+            if (homing)
+            {
+                for (int i = 0; i < n; ++i)
+                    moved += turnOneSample<true> (fraction, 0);
+            }
+            else
+            {
+                // n steps at once come to the same as one at a time.
+                const uint64_t at = fraction + static_cast<uint64_t> (n) * tunedStep[w];
+                fraction = static_cast<uint32_t> (at);
+                moved = static_cast<int32_t> (at >> 32);
+            }
+
+            wheelPos[w] = twStart[w] + (wheelPos[w] - twStart[w] + moved) % twLength[w];
+            wheelFrac[w] = fraction;
+        }
+
+        anyBetween = anyBetween || wheelFrac[w] != 0;
+    }
+
+    betweenSamples = !homing || anyBetween;
+}
+
+template <bool Homing, typename Kernel>
+void ToneGenerator::readWheelBetweenSamples (int w, int n, const Kernel& kernel) noexcept
+{
+    const int32_t length = twLength[w];
+    const float* loop = twTable + twStart[w];
+    const int32_t pos = wheelPos[w] - twStart[w];
+    uint32_t fraction = wheelFrac[w];
+
+    // The reads span the window from `before` samples ahead of the first to
+    // the taps after the last. Steps stay below 2 samples (the tune's range
+    // bounds them), so it holds fewer than 2 n + taps samples. Most chunks
+    // find it whole in the loop; the others copy it around the loop's end.
+    const int32_t lastAhead = Homing ? n : static_cast<int32_t> ((fraction + (n - 1) * tunedStep[w]) >> 32);
+    const int32_t first = pos - Kernel::before;
+    const int count = lastAhead + Kernel::taps;
+    float around[2 * chunkSize + WideReadKernel::taps];
+    const bool whole = first >= 0 && first + count <= length;
+    const float* window = whole ? loop + first : around;
+
+    if (!whole)
+        copyAround (around, loop, length, first, count);
+
+    double* out = wheelSamples[w];
+    int32_t ahead = 0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        out[i] = (double) readBetween (window + ahead, fraction, kernel);
+        ahead += turnOneSample<Homing> (fraction, tunedStep[w]);
+    }
+
+    wheelPos[w] = twStart[w] + (pos + ahead) % length;
+    wheelFrac[w] = fraction;
 }
 
 // x(w) = sample (w) + leakageScale x sample (partner of w); a wheel without a

@@ -24,6 +24,7 @@ struct GeneratorBlockSettings
     float balance = 0.5f; // upper/lower balance b
     float leakage = 0.2f; // leakage level
     bool percussionOn = false; // percussion heard
+    float masterTune = 440.0f; // A4 in Hz: every wheel's pitch moves by masterTune / 440
 };
 
 // The 91 turning tonewheels, the 64 key slots of both manuals, the 32 slots
@@ -89,6 +90,8 @@ public:
     const KeySlot& slot (int index) const noexcept { return keySlots[index]; }
     const KeySlot& pedalSlot (int index) const noexcept { return pedalSlots[index]; }
     int32_t wheelPosition (int wheel) const noexcept { return wheelPos[wheel]; }
+    // How far past wheelPosition the wheel is, in 2^-32 samples: 0 unless tuned.
+    uint32_t wheelFraction (int wheel) const noexcept { return wheelFrac[wheel]; }
     const TonewheelTables& tables () const noexcept { return *twTables; }
     float percussionEnvelope () const noexcept { return percEnvelope; }
     // 1 while the percussion decays, falling to 0 over percFadeMs once it has finished.
@@ -105,6 +108,14 @@ public:
     // The percussion does not stop dead, neither at the end of its decay nor
     // when its key's release ends: it fades out over this time.
     static constexpr double percFadeMs = 5.0;
+
+    // The tuning the loops play at when read sample by sample.
+    static constexpr float standardTune = 440.0f;
+
+    // Back at the standard tune, a wheel between two samples moves this much
+    // (in 2^-32 samples) faster or slower per sample until it reaches the
+    // nearer one: 0.1 cent, inaudible, for at most 0.2 s at 44.1 kHz.
+    static constexpr uint32_t homingStep = 1u << 18;
 
     // Samples rendered in one go: each wheel's samples of a stretch are read
     // once, then every key adds its drawbars over the whole stretch.
@@ -163,7 +174,11 @@ private:
         ChunkPercussion& percussion, int n, const GeneratorBlockSettings& s, double upperScale) noexcept;
     void findWheelsToRead (bool* needSamples, bool* needLeaked, const GeneratorBlockSettings& s,
         const float* pedalGains, bool percussionSounds) const noexcept;
-    void readWheels (const bool* needSamples, int n) noexcept;
+    void readWheels (const bool* needSamples, int n, float masterTune) noexcept;
+    void tuneWheels (float masterTune) noexcept;
+    void readWheelsBetweenSamples (const bool* needSamples, int n, bool homing) noexcept;
+    template <bool Homing, typename Kernel>
+    void readWheelBetweenSamples (int wheel, int n, const Kernel& kernel) noexcept;
     void addLeakage (const bool* needLeaked, int n, double leakageScale, const double** leaked) noexcept;
     void renderKey (KeySlot& key, double (*sum)[chunkSize], const ChunkContext& chunk) noexcept;
     void addSettledKey (
@@ -176,6 +191,19 @@ private:
     KeySlot keySlots[numKeySlots];
     KeySlot pedalSlots[numPedalSlots]; // a term of pedalTerms in each drawbar place
     int32_t wheelPos[numTonewheels] {};
+
+    // Away from the standard tune each wheel reads its loop at its own rate:
+    // the tune's ratio, corrected for the loop's own sharpness (its whole
+    // cycles in whole samples run up to 0.05 % sharp of the wheel), so that
+    // every wheel sounds its frequency times masterTune / 440.
+    uint32_t wheelFrac[numTonewheels] {}; // 2^-32 samples past wheelPos
+    uint64_t tunedStep[numTonewheels] {}; // per sample, in 2^-32 samples
+    double loopCorrection[numTonewheels] {}; // wheel frequency / loop frequency
+    float stepsTunedTo = 0.0f; // the tune tunedStep holds, 0 for none
+    bool betweenSamples = false; // some wheel is tuned or on its way back
+    bool narrowRead[numTonewheels] {}; // low enough for the four-tap reader
+    const NarrowReadKernel* narrowKernel = nullptr;
+    const WideReadKernel* wideKernel = nullptr;
     bool noUpperKeyHeld = true;
     float percEnvelope = 0.0f;
     double percFade = 0.0;

@@ -1,6 +1,8 @@
 #include "stages/generator/Tonewheels.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace quarbell
@@ -44,7 +46,115 @@ struct AllTables
             rates[r].generate (supportedSampleRates[r]);
     }
 };
+// Weights of a fractional delay of t samples (0 <= t <= 1) that fit it best
+// in the least-squares sense over the band: the normal equations of tap k
+// against tap j integrate cos (w (k - j)) over 0 ... W, and against the
+// delay cos (w (k - before - t)).
+template <int Taps> void fitFractionalDelay (double t, double* h)
+{
+    using Kernel = WheelReadKernel<Taps>;
+    constexpr int n = Taps;
+    const double band = 2.0 * pi * Kernel::bandEdge;
+    const auto integral = [band] (double x) { return std::abs (x) < 1e-12 ? band : std::sin (band * x) / x; };
+
+    double a[n][n], b[n];
+
+    for (int k = 0; k < n; ++k)
+    {
+        for (int j = 0; j < n; ++j)
+            a[k][j] = integral (k - j);
+
+        b[k] = integral (k - Kernel::before - t);
+    }
+
+    // Gaussian elimination with partial pivoting.
+    for (int i = 0; i < n; ++i)
+    {
+        int pivot = i;
+
+        for (int r = i + 1; r < n; ++r)
+            if (std::abs (a[r][i]) > std::abs (a[pivot][i]))
+                pivot = r;
+
+        std::swap (a[i], a[pivot]);
+        std::swap (b[i], b[pivot]);
+
+        for (int r = i + 1; r < n; ++r)
+        {
+            const double f = a[r][i] / a[i][i];
+
+            for (int c = i; c < n; ++c)
+                a[r][c] -= f * a[i][c];
+
+            b[r] -= f * b[i];
+        }
+    }
+
+    for (int i = n - 1; i >= 0; --i)
+    {
+        double sum = b[i];
+
+        for (int c = i + 1; c < n; ++c)
+            sum -= a[i][c] * h[c];
+
+        h[i] = sum / a[i][i];
+    }
+}
+
+template <int Taps> WheelReadKernel<Taps> makeReadKernel ()
+{
+    using Kernel = WheelReadKernel<Taps>;
+    constexpr int n = Taps;
+    constexpr int phases = Kernel::phases;
+    Kernel kernel {};
+    float next[n] {};
+
+    // Whole samples are read exactly: the first phase is the sample itself
+    // and the phases run towards the next sample's.
+    for (int p = phases; p >= 0; --p)
+    {
+        float row[n] {};
+
+        if (p == 0 || p == phases)
+        {
+            row[Kernel::before + (p == phases ? 1 : 0)] = 1.0f;
+        }
+        else
+        {
+            double h[n];
+            fitFractionalDelay<Taps> (static_cast<double> (p) / phases, h);
+
+            for (int k = 0; k < n; ++k)
+                row[k] = static_cast<float> (h[k]);
+        }
+
+        if (p < phases)
+        {
+            for (int k = 0; k < n; ++k)
+            {
+                kernel.weight[p][k] = row[k];
+                kernel.slope[p][k] = next[k] - row[k];
+            }
+        }
+
+        std::copy (row, row + n, next);
+    }
+
+    return kernel;
+}
 } // namespace
+
+const NarrowReadKernel& narrowReadKernel ()
+{
+    static const NarrowReadKernel kernel = makeReadKernel<NarrowReadKernel::taps> ();
+    return kernel;
+}
+
+const WideReadKernel& wideReadKernel ()
+{
+    static const WideReadKernel kernel = makeReadKernel<WideReadKernel::taps> ();
+    return kernel;
+}
 
 double wheelFrequency (int wheel)
 {

@@ -5,6 +5,7 @@
 #include "EditorWindowSupport.h"
 
 #include "presets/FactoryPresets.h"
+#include <SettingsBlob.h>
 
 namespace
 {
@@ -336,7 +337,7 @@ namespace
 std::map<juce::String, float> presetValues (int k)
 {
     std::map<juce::String, float> values;
-    const auto xml = juce::parseXML (juce::String (quarbell::factoryPresetsXml[(size_t) k]));
+    const auto xml = juce::parseXML (juce::String (quarbell::factoryPresetElementText (k)));
 
     if (xml != nullptr)
         for (int a = 0; a < xml->getNumAttributes (); ++a)

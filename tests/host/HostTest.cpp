@@ -722,20 +722,23 @@ TEST_P (HostedPlugin, EditorOpensAndClosesWhileAudioRenders)
 // files. Each one loaded must set the parameters the editor's preset menu sets,
 // and, like the menu, leave the split keyboard switch alone.
 
-// The preset's normalised values in parameter order, read from its settings text.
+// The preset's normalised values in parameter order: each of its values
+// through the range of its parameter's framework object.
 std::vector<float> factoryPresetValues (int index)
 {
-    const auto xml = juce::parseXML (quarbell::factoryPresetsXml[(size_t) index]);
     std::vector<float> values;
 
     // The original parameters; presets leave the later ones alone.
-    for (int i = 0; i < quarbell::numOriginalParameters; ++i)
+    for (const auto& v : quarbell::factoryPreset (index))
     {
-        const auto& info = quarbell::parameterTable[(size_t) i];
-        EXPECT_TRUE (xml != nullptr && xml->hasAttribute (info.id)) << info.id;
-        values.push_back (xml != nullptr ? (float) xml->getDoubleAttribute (info.id) : -1.0f);
+        const auto& info = quarbell::parameterInfo (v.id);
+        const float step = info.kind == quarbell::ParameterKind::continuous ? 0.0f : 1.0f;
+        const juce::NormalisableRange<float> range (info.minimum, info.maximum, step);
+        EXPECT_EQ (quarbell::indexOf (v.id), (int) values.size ()) << info.id;
+        values.push_back (range.convertTo0to1 (v.value));
     }
 
+    EXPECT_EQ ((int) values.size (), quarbell::numOriginalParameters);
     return values;
 }
 

@@ -10,7 +10,8 @@ namespace
 // -> 15/90, reverb mix 0.21f, leakage 0.2f, attenuation 0.7 of 0.2..0.95;
 // then the added parameters after the original 37: expression 1, volume 0 dB
 // of -60..6 -> 60/66, pedal drawbars 8/8, Classic cabinet, brake off, mic
-// angle 150 of 0..180, sustain pedal toggling.
+// angle 150 of 0..180, sustain pedal toggling, tuning 440 Hz of 430..450,
+// no transposition of -12..12.
 const std::string defaultText
     = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <QUARBELLSETTINGS"
       " drawbar0=\"0.0\" drawbar1=\"0.0\" drawbar2=\"0.0\" drawbar3=\"1.0\" drawbar4=\"1.0\" drawbar5=\"1.0\""
@@ -24,7 +25,8 @@ const std::string defaultText
       " reverbMix=\"0.2099999934434891\" leakageLevel=\"0.2000000029802322\""
       " reverbAttenuation=\"0.6666666865348816\""
       " expression=\"1.0\" volume=\"0.9090909361839294\" pedaldrawbar0=\"1.0\" pedaldrawbar1=\"1.0\""
-      " rotaryModel=\"0.0\" rotaryStop=\"0.0\" micAngle=\"0.8333333134651184\" sustainPedal=\"0.0\"/>";
+      " rotaryModel=\"0.0\" rotaryStop=\"0.0\" micAngle=\"0.8333333134651184\" sustainPedal=\"0.0\""
+      " masterTune=\"0.5\" transpose=\"0.5\"/>";
 
 std::uint32_t word (const std::vector<char>& blob, std::size_t offset)
 {

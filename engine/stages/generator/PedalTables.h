@@ -44,6 +44,11 @@ constexpr PedalTerm pedalTerms[numPedalTerms] {
     { 1, 31, 0.2f },
 };
 
+// Where each pedal drawbar's own pitch lies above the key's 16' wheel: its
+// mixture's lowest term. A drawbar whose pitch falls below wheel 0 sounds
+// whole octaves higher, its mixture and all.
+constexpr int pedalDrawbarPitch[numPedalDrawbars] { 0, 12 };
+
 // Each pedal drawbar's wheels close with the manual drawbar of the same
 // footage: the 16' at contact step 0, the 8' at step 1.
 constexpr int pedalContactOrder[numPedalDrawbars] { contactOrder[0], contactOrder[2] };

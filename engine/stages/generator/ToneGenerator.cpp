@@ -227,13 +227,19 @@ bool ToneGenerator::pedalNoteOn (int note, int wheelNote, float keyClickLevel)
     key->age = 0;
 
     // The 16' wheel of a pedal key is the manual key's 16' wheel: an octave
-    // below the note. Places past the terms stay silent (gain 0).
+    // below the note. A drawbar pitched below the lowest wheel moves up by
+    // whole octaves, so that its mixture stays harmonics of the pitch it
+    // sounds. Places past the terms stay silent (gain 0).
+    const int wheel16 = wheelNote - lowestWheelNote;
+
     for (int t = 0; t < numDrawbars; ++t)
     {
         const bool used = t < numPedalTerms;
         const int offset = used ? pedalTerms[t].wheelOffset : 0;
         const int step = used ? pedalContactOrder[pedalTerms[t].drawbar] : 0;
-        key->wheel[t] = static_cast<int8_t> (foldWheel (wheelNote - lowestWheelNote + offset));
+        const int pitch = used ? wheel16 + pedalDrawbarPitch[pedalTerms[t].drawbar] : 0;
+        const int octavesUp = pitch < 0 ? (semitonesPerOctave - 1 - pitch) / semitonesPerOctave : 0;
+        key->wheel[t] = static_cast<int8_t> (foldWheel (wheel16 + offset + octavesUp * semitonesPerOctave));
         key->contactDelay[t] = contactDelay (step);
     }
 

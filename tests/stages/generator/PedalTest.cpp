@@ -1,4 +1,5 @@
 #include "OrganHarness.h"
+#include "Spectrum.h"
 
 #include <MeasureFrequency.h>
 
@@ -53,6 +54,23 @@ double fundamentalOf (std::vector<float> x, double expectedHz)
 
     // The first half second lets the filters settle.
     return quarbell::test::measureFrequency (x.data (), (int) rate / 2, (int) x.size (), rate);
+}
+
+// The pedal bus of one pedal key with one pedal drawbar out, as it joins
+// the lower manual's (silent) bus.
+std::vector<float> pedalTone (int note, int drawbar, int samples)
+{
+    OrganHarness organ (rate);
+    organ.set (drawbar == 0 ? "pedaldrawbar0" : "pedaldrawbar1", 0.0f);
+    organ.noteOn (note, pedalChannel);
+    return organ.render (samples).right;
+}
+
+// The lowest note whose drawbar sounds at its own pitch: the 16' sounds
+// wheel 0 from note 36 up, the 8' from note 24 up.
+int lowestUnfoldedNote (int drawbar)
+{
+    return drawbar == 0 ? 36 : 24;
 }
 
 double rms (const std::vector<float>& x)
@@ -253,4 +271,85 @@ TEST (Pedals, AllNotesOffAndAllSoundOffReachThePedals)
     const auto block = organ.render (64);
     EXPECT_EQ (activePedalSlots (organ), 0);
     EXPECT_EQ (rms (block.right), 0.0);
+}
+
+// A pedal drawbar below the lowest wheel folds up by whole octaves with its
+// whole mixture: it sounds, bit for bit, as on the note as many octaves up.
+// Each drawbar folds on its own; notes 24 ... 35 fold the 16' only.
+TEST (Pedals, NotesBelowTheWheelsFoldUpByOctavesWithTheirMixture)
+{
+    for (int drawbar : { 0, 1 })
+    {
+        for (int note = 0; note < lowestUnfoldedNote (drawbar); ++note)
+        {
+            SCOPED_TRACE (testing::Message () << "drawbar " << drawbar << ", note " << note);
+            const int octavesUp = (lowestUnfoldedNote (drawbar) - note + 11) / 12;
+            EXPECT_EQ (pedalTone (note, drawbar, 2400), pedalTone (note + 12 * octavesUp, drawbar, 2400));
+        }
+    }
+}
+
+// Notes 24 ... 35 with either drawbar: every partial is a harmonic of the
+// pitch the note sounds (wheel note - 24), up to the wheels' own tempering.
+// Between the harmonics lie only the faint sidebands of the loops' joins (a
+// loop of two cycles puts some at half-harmonics, near -57 dB); a partial
+// off the harmonics, such as a twelfth left behind by a folded 16', stands
+// at -14 dB.
+TEST (Pedals, LowNotesCarryOnlyHarmonicsOfTheirPitch)
+{
+    constexpr size_t size = 65536; // 1.4 s, 0.73 Hz a bin
+    constexpr double binHz = rate / size;
+    double worst = -1000.0;
+
+    for (int drawbar : { 0, 1 })
+    {
+        for (int note = 24; note < 36; ++note)
+        {
+            SCOPED_TRACE (testing::Message () << "drawbar " << drawbar << ", note " << note);
+            const auto power = quarbell::test::powerSpectrum (
+                pedalTone (note, drawbar, (int) (size + rate / 5)), (size_t) rate / 5, size);
+            const double f0 = quarbell::wheelFrequency (note - 24);
+
+            const auto nearHarmonic = [f0] (double hz)
+            {
+                const double k = std::max (1.0, std::round (hz / f0));
+                return std::abs (hz - k * f0) <= std::max (6.0 * binHz, 0.005 * k * f0);
+            };
+
+            double fundamental = 0.0, between = 0.0;
+
+            for (size_t bin = 1; bin < power.size (); ++bin)
+            {
+                const double hz = bin * binHz;
+
+                if (std::abs (hz - f0) <= 6.0 * binHz)
+                    fundamental = std::max (fundamental, power[bin]);
+                else if (!nearHarmonic (hz))
+                    between = std::max (between, power[bin]);
+            }
+
+            const double level = 10.0 * std::log10 (between / fundamental);
+            EXPECT_LT (level, -50.0);
+            worst = std::max (worst, level);
+        }
+    }
+
+    std::printf ("largest component between the harmonics: %.1f dB\n", worst);
+}
+
+// Pedal notes in their range sound their own wheels: the 16' term of each
+// drawbar place at the note's 16' wheel (note - 36) plus its offset.
+TEST (Pedals, NotesInTheRangeSoundTheirOwnWheels)
+{
+    for (int note = 36; note <= 67; ++note)
+    {
+        OrganHarness organ;
+        organ.noteOn (note, pedalChannel);
+        organ.render (1);
+        const auto& slot = organ.core.generator ().pedalSlot (pedalSlotOf (organ, note));
+
+        for (int t = 0; t < quarbell::numPedalTerms; ++t)
+            EXPECT_EQ (slot.wheel[t], note - 36 + quarbell::pedalTerms[t].wheelOffset)
+                << "note " << note << " term " << t;
+    }
 }

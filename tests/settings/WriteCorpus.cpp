@@ -1,8 +1,8 @@
 // Writes the fuzzer's seed corpus: the default blob, one blob per factory
 // preset, and blobs with controller maps (learned, inverted, empty, hostile).
-#include <presets/FactoryPresets.h>
 #include <PluginProcessor.h>
 #include <Settings.h>
+#include <presets/FactoryPresets.h>
 
 #include <cstdio>
 

@@ -9,7 +9,6 @@
 //   rotary_measure FILE.png     also draws the speeds and the modulation spectra
 
 #include "RotaryAnalysis.h"
-#include "StageFrames.h"
 
 #include <Organ.h>
 #include <ParameterValues.h>
@@ -26,6 +25,15 @@
 #include <vector>
 
 using namespace rotary_analysis;
+
+namespace
+{
+// A channel of samples for a stage, which takes its rate at prepare.
+quarbell::Frame frameOf (float* samples, int numSamples)
+{
+    return { samples, numSamples, 0 };
+}
+} // namespace
 
 namespace
 {
@@ -63,8 +71,7 @@ Stereo render (Model model, const std::vector<float>& input, bool fast, float mi
         for (size_t i = 0; i < input.size (); i += block)
         {
             const int n = (int) std::min<size_t> (block, input.size () - i);
-            speaker->process (quarbell::test::frameOf (out.left.data () + i, n),
-                quarbell::test::frameOf (out.right.data () + i, n),
+            speaker->process (frameOf (out.left.data () + i, n), frameOf (out.right.data () + i, n),
                 quarbell::RotarySpeakerSettings { true, fast, mix });
         }
 
@@ -82,8 +89,7 @@ Stereo render (Model model, const std::vector<float>& input, bool fast, float mi
         for (size_t i = 0; i < input.size (); i += block)
         {
             const int n = (int) std::min<size_t> (block, input.size () - i);
-            speaker->process (quarbell::test::frameOf (out.left.data () + i, n),
-                quarbell::test::frameOf (out.right.data () + i, n), settings);
+            speaker->process (frameOf (out.left.data () + i, n), frameOf (out.right.data () + i, n), settings);
         }
 
         hornHz = speaker->hornSpeedHz ();
@@ -194,8 +200,8 @@ SpeedTrace speedTrace ()
         t.horn.push_back (speaker.hornSpeedHz ());
         t.drum.push_back (speaker.drumSpeedHz ());
         std::fill (left.begin (), left.end (), 0.0f);
-        speaker.process (quarbell::test::frameOf (left.data (), (int) left.size ()),
-            quarbell::test::frameOf (right.data (), (int) left.size ()), settings);
+        speaker.process (
+            frameOf (left.data (), (int) left.size ()), frameOf (right.data (), (int) left.size ()), settings);
     }
 
     return t;

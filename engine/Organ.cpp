@@ -194,6 +194,9 @@ bool Organ::updateGeneratorSettings (
         case ParameterId::percussion:
             s.percussionOn = settings.isOn (id);
             return true;
+        case ParameterId::masterTune:
+            s.masterTune = value;
+            return true;
         default:
             return false;
     }

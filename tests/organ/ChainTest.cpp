@@ -1,3 +1,4 @@
+#include "MeasureFrequency.h"
 #include "OrganHarness.h"
 
 #include <gtest/gtest.h>
@@ -215,4 +216,21 @@ TEST (Chain, NaNAndOutOfRangeSettingsLeaveTheOutputFinite)
 
     EXPECT_EQ (wild[quarbell::ParameterId::drawbar0], 0.0f); // NaN: its default
     EXPECT_EQ (wild[quarbell::ParameterId::drawbar1], 8.0f); // huge: the top of its range
+}
+
+// The masterTune parameter moves every wheel as the motor's speed would:
+// A4 (note 69 on the 8' alone) sounds 442 Hz at 442, at any rate.
+TEST (Chain, MasterTuneSetsTheA)
+{
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        OrganHarness organ (rate);
+        organ.soloDrawbars ({ 2 });
+        organ.set ("leakageLevel", 0.0f);
+        organ.set ("masterTune", 442.0f);
+        organ.noteOn (69);
+        organ.render ((int) rate / 10);
+        const auto block = organ.render ((int) rate);
+        EXPECT_NEAR (quarbell::test::measureFrequency (block.left.data (), 0, (int) rate, rate), 442.0, 0.05) << rate;
+    }
 }

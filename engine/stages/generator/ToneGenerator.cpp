@@ -720,8 +720,28 @@ void ToneGenerator::readWheelBetweenSamples (int w, int n, const Kernel& kernel)
 
     double* out = wheelSamples[w];
     int32_t ahead = 0;
+    int i = 0;
 
-    for (int i = 0; i < n; ++i)
+    for (; i + 4 <= n; i += 4)
+    {
+        const float* at[4];
+        uint32_t fractionAt[4];
+
+        for (int m = 0; m < 4; ++m)
+        {
+            at[m] = window + ahead;
+            fractionAt[m] = fraction;
+            ahead += turnOneSample<Homing> (fraction, tunedStep[w]);
+        }
+
+        float values[4];
+        readBetween4 (at, fractionAt, kernel, values);
+
+        for (int m = 0; m < 4; ++m)
+            out[i + m] = (double) values[m];
+    }
+
+    for (; i < n; ++i)
     {
         out[i] = (double) readBetween (window + ahead, fraction, kernel);
         ahead += turnOneSample<Homing> (fraction, tunedStep[w]);

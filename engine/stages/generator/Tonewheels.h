@@ -118,4 +118,40 @@ inline float readBetween (const float* window, uint32_t fraction, const WheelRea
     return sumOfLanes (sum);
 }
 
+// Four reads at once into out, each exactly as readBetween gives it.
+template <int Taps>
+inline void readBetween4 (
+    const float* const* window, const uint32_t* fraction, const WheelReadKernel<Taps>& kernel, float* out) noexcept
+{
+#if QUARBELL_SIMD_SSE2
+    using simd::Float4;
+    constexpr int lowBits = WheelReadKernel<Taps>::fractionBits - WheelReadKernel<Taps>::phaseBits;
+    __m128 lanes[4];
+
+    for (int m = 0; m < 4; ++m)
+    {
+        const uint32_t phase = fraction[m] >> lowBits;
+        const auto between
+            = Float4::set1 (static_cast<float> (fraction[m] & ((1u << lowBits) - 1u)) * (1.0f / (1u << lowBits)));
+        const float* weight = kernel.weight[phase];
+        const float* slope = kernel.slope[phase];
+        Float4 sum = (Float4::load (weight) + between * Float4::load (slope)) * Float4::loadUnaligned (window[m]);
+
+        for (int k = 4; k < Taps; k += 4)
+            sum = sum
+                + (Float4::load (weight + k) + between * Float4::load (slope + k))
+                    * Float4::loadUnaligned (window[m] + k);
+
+        lanes[m] = sum.v;
+    }
+
+    // Lane k of every read side by side, then (0 + 2) + (1 + 3) as sumOfLanes.
+    _MM_TRANSPOSE4_PS (lanes[0], lanes[1], lanes[2], lanes[3]);
+    _mm_storeu_ps (out, _mm_add_ps (_mm_add_ps (lanes[0], lanes[2]), _mm_add_ps (lanes[1], lanes[3])));
+#else
+    for (int m = 0; m < 4; ++m)
+        out[m] = readBetween (window[m], fraction[m], kernel);
+#endif
+}
+
 } // namespace quarbell

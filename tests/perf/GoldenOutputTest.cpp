@@ -114,7 +114,7 @@ TEST (GoldenStages, ScannerThroughAllPositionsAndSwitching)
         hash.add (&phase, 1);
     }
 
-    EXPECT_EQ (hex (hash.value), hex (0xd5a1ce41dc256ff2ull)) << hash.absoluteSum;
+    EXPECT_EQ (hex (hash.value), hex (0xe096f694231fae09ull)) << hash.absoluteSum;
 }
 
 TEST (GoldenStages, PreampAndDriveOverTheWholeGainRange)

@@ -54,11 +54,24 @@ void VibratoChorus::Apply (Frame frame, const VibratoSetting& setting) noexcept
         applyBlock (frame.samples + done, std::min (maxBlockSize, frame.numSamples - done), mix, depth);
 }
 
+namespace
+{
+constexpr double deepestPositionSeconds
+    = *std::max_element (std::begin (vibratoDepthTable), std::end (vibratoDepthTable));
+} // namespace
+
 void VibratoChorus::applyBlock (float* data, int numSamples, float mix, float depth) noexcept
 {
     const float limitedDepth = depth > 0.0f ? std::min (depthLimit, depth) : 0.0f;
     const double sweep = std::min ((double) limitedDepth * sampleRate, (double) maxSweepSamples);
-    const int keep = (int) sweep + 1;
+    const int needed = (int) sweep + 1;
+
+    // The line keeps at least the history of the deepest scanner position,
+    // so a change of position reads the input it needs, wherever the host's
+    // blocks ended; reads skip what this sweep does not reach.
+    const int keep
+        = std::max (needed, (int) std::min (deepestPositionSeconds * sampleRate, (double) maxSweepSamples) + 1);
+    const int skip = keep - needed;
 
     // Bring the newest `keep` input samples to the front. Moving from the end
     // of what was written (not from index N) keeps the delays right when the
@@ -71,14 +84,15 @@ void VibratoChorus::applyBlock (float* data, int numSamples, float mix, float de
     }
     else
     {
-        // The sweep grew by more than the last block: older input is gone, so
-        // the missing front counts as silence.
+        // A sweep deeper than any position grew by more than the last block:
+        // older input is gone, so the missing front counts as silence.
         std::memmove (buffer - from, buffer, sizeof (float) * (size_t) end);
         std::fill (buffer, buffer - from, 0.0f);
     }
 
     std::memcpy (buffer + keep, data, sizeof (float) * (size_t) numSamples);
     end = keep + numSamples;
+    const float* line = buffer + skip;
 
     const auto increment = (float) (rateHz / sampleRate);
     const float dryShare = 1.0f - mix;
@@ -93,8 +107,8 @@ void VibratoChorus::applyBlock (float* data, int numSamples, float mix, float de
 
         const double e = (std::sin (twoPi * (double) oscillatorPhase) * 0.5 + 0.5) * sweep;
         const int f = (int) e;
-        const double h0 = buffer[j + f];
-        const double h1 = buffer[j + f + 1];
+        const double h0 = line[j + f];
+        const double h1 = line[j + f + 1];
         const auto wet = (float) (h0 + (h1 - h0) * (e - f));
         data[j] = wet * mix + data[j] * dryShare;
     }

@@ -227,24 +227,35 @@ TEST (VibratoChorus, BlockSplitsDoNotChangeTheOutput)
 }
 
 // A longer sweep after a shorter one reads the true previous input, as if the
-// longer sweep had been running all along.
+// longer sweep had been running all along, wherever the last block before
+// the change began (even one shorter than the longer sweep).
 TEST (VibratoChorus, PositionChangeKeepsTheHistory)
 {
     const auto v1 = quarbell::vibratoSetting (0.0f);
     const auto v3 = quarbell::vibratoSetting (4.0f);
     const auto input = testSignal (1024);
 
-    VibratoChorus switched, steady;
-    switched.prepare (48000.0, 512);
-    steady.prepare (48000.0, 512);
-    std::vector<float> a (input), b (input);
-    switched.Apply ({ a.data (), 512, 48000 }, v1);
-    steady.Apply ({ b.data (), 512, 48000 }, v3);
-    switched.Apply ({ a.data () + 512, 512, 48000 }, v3);
-    steady.Apply ({ b.data () + 512, 512, 48000 }, v3);
+    for (const auto& before : std::vector<std::vector<int>> { { 512 }, { 500, 12 }, { 511, 1 } })
+    {
+        VibratoChorus switched, steady;
+        switched.prepare (48000.0, 512);
+        steady.prepare (48000.0, 512);
+        std::vector<float> a (input), b (input);
+        int at = 0;
 
-    for (size_t i = 512; i < 1024; ++i)
-        ASSERT_EQ (a[i], b[i]) << i;
+        for (int n : before)
+        {
+            switched.Apply ({ a.data () + at, n, 48000 }, v1);
+            at += n;
+        }
+
+        steady.Apply ({ b.data (), 512, 48000 }, v3);
+        switched.Apply ({ a.data () + 512, 512, 48000 }, v3);
+        steady.Apply ({ b.data () + 512, 512, 48000 }, v3);
+
+        for (size_t i = 512; i < 1024; ++i)
+            ASSERT_EQ (a[i], b[i]) << i << " after a last block of " << before.back ();
+    }
 }
 
 TEST (VibratoChorus, EmptyFrameChangesNothing)

@@ -143,9 +143,6 @@ void renderSong (const MidiSong& song, const RenderSettings& settings, const Blo
 {
     // On the heap: the organ holds megabytes of fixed-size state.
     auto organ = std::make_unique<Organ> ();
-    FactoryPrograms programs;
-    readFactoryPrograms (programs);
-    organ->setPrograms (&programs);
 
     // The song's controllers move the parameters through the state's map
     // (the standard one without a state); --set applies at the start.

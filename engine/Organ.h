@@ -86,8 +86,6 @@ public:
     // Controllers to parameters; edited and learned from any thread.
     ControllerMap& controllers () noexcept { return midiInput.controllers (); }
     const ControllerMap& controllers () const noexcept { return midiInput.controllers (); }
-    // What a program change applies; null (the default) ignores them.
-    void setPrograms (const FactoryPrograms* programs) noexcept { midiInput.setPrograms (programs); }
 
 private:
     // The settings from one sample of a piece on, until the next change.

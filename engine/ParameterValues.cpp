@@ -1,6 +1,8 @@
 #include "ParameterValues.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace quarbell
 {
@@ -18,10 +20,14 @@ float clampToRange (const ParameterInfo& info, float v) noexcept
     return (v <= info.minimum || info.maximum <= info.minimum) ? info.minimum : (v >= info.maximum ? info.maximum : v);
 }
 
-// Round half to even through the double mantissa, as the framework's roundToInt.
+// Round half to even through the double mantissa, as the framework's
+// roundToInt: the low word of v + 1.5 * 2^52, so a NaN reads as 0.
 float roundedToInt (float v) noexcept
 {
-    return (float) (int) std::nearbyint ((double) v);
+    const double shifted = (double) v + 6755399441055744.0;
+    std::uint64_t bits = 0;
+    std::memcpy (&bits, &shifted, sizeof (bits));
+    return (float) (std::int32_t) (std::uint32_t) (bits & 0xffffffffu);
 }
 
 // A value in range as the parameter object stores it after setValue(normalised).

@@ -30,8 +30,6 @@ VelmoranAudioProcessor::VelmoranAudioProcessor ()
         addParameter (created.release ());
     }
 
-    readFactoryPrograms (*programs);
-    organ->setPrograms (programs.get ());
     reportedTailSeconds = getTailLengthSeconds ();
     startTimer (500);
 }

@@ -76,8 +76,6 @@ private:
     // On the heap: the organ holds megabytes of fixed-size state.
     std::unique_ptr<quarbell::Organ> organ = std::make_unique<quarbell::Organ> ();
     quarbell::OrganSettings blockSettings;
-    // Read once here, so a program change on the audio thread only copies values.
-    std::unique_ptr<quarbell::FactoryPrograms> programs = std::make_unique<quarbell::FactoryPrograms> ();
 
     // The block's MIDI as the organ takes it; a block with more events is
     // rendered in several calls.

@@ -509,15 +509,6 @@ bool restoreSettingsBlob (SettingsParameters& parameters, const void* data, int 
     return true;
 }
 
-void readFactoryPrograms (FactoryPrograms& programs)
-{
-    for (int k = 0; k < numFactoryPresets; ++k)
-    {
-        programs.sets[static_cast<std::size_t> (k)] = appliedParameters (k);
-        programs.values[static_cast<std::size_t> (k)] = factoryPresetValues (k).organSettings ();
-    }
-}
-
 std::string factoryPresetElementText (int index, PresetAttributes attributes)
 {
     if (index < 0 || index >= numFactoryPresets)

@@ -88,10 +88,6 @@ void applySettings (
 bool restoreSettingsBlob (
     SettingsParameters& parameters, const void* data, int sizeInBytes, ControllerMap* controllers = nullptr);
 
-// The factory presets as a program change applies them: the values of the
-// parameters each preset applies (see presetApplies).
-void readFactoryPrograms (FactoryPrograms& programs);
-
 // Which parameters a preset's settings element names.
 enum class PresetAttributes
 {

@@ -2,7 +2,6 @@
 
 #include "Parameters.h"
 #include "midi/MidiNumbers.h"
-#include "presets/FactoryPresets.h"
 
 #include <array>
 #include <atomic>
@@ -81,13 +80,5 @@ private:
 // the floor of -60 dB at 4; switches are on from 64; everything else is
 // linear across its range.
 float controllerToValue (ParameterId id, int value) noexcept;
-
-// The factory presets as a program change applies them: per preset the
-// parameters it sets (all but the split switch) and their values.
-struct FactoryPrograms
-{
-    std::array<OrganSettings, numFactoryPresets> values {};
-    std::array<std::array<bool, parameterTable.size ()>, numFactoryPresets> sets {};
-};
 
 } // namespace quarbell

@@ -1,6 +1,7 @@
 #include "midi/MidiInput.h"
 
 #include "midi/MidiNumbers.h"
+#include "presets/FactoryPresets.h"
 #include "stages/generator/ToneGenerator.h"
 
 #include <algorithm>
@@ -220,19 +221,13 @@ void MidiInput::controller (int number, int value, OrganSettings& settings, Orga
 
 void MidiInput::programChange (int program, OrganSettings& settings, OrganListener* listener) noexcept
 {
-    const auto* table = programs.load ();
-
-    if (table == nullptr || program < 0 || program >= numFactoryPresets)
+    // Programs 0 to 12 are the factory presets; others mean nothing here.
+    if (program < 0 || program >= numFactoryPresets)
         return;
 
-    const auto k = static_cast<std::size_t> (program);
-
-    for (int i = 0; i < numParameters; ++i)
-        if (table->sets[k][static_cast<std::size_t> (i)])
-        {
-            const auto id = static_cast<ParameterId> (i);
-            changeParameter (settings, id, table->values[k][id], listener);
-        }
+    for (const auto& preset : factoryPreset (program))
+        if (presetApplies (preset.id))
+            changeParameter (settings, preset.id, preset.value, listener);
 }
 
 } // namespace quarbell

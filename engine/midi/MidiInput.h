@@ -4,8 +4,6 @@
 #include "midi/ControllerMap.h"
 #include "midi/MidiEvent.h"
 
-#include <atomic>
-
 namespace quarbell
 {
 
@@ -14,7 +12,8 @@ class ToneGenerator;
 // Everything the organ does with MIDI: notes to the key slots of the three
 // divisions with the split keyboard, split learn and transpose; the
 // modulation wheel and the sustain pedal on the rotor switches; controllers
-// through the controller map; program changes. Parameters it moves are
+// through the controller map; program changes 0 to 12 to the factory
+// presets (the split switch left alone). Parameters it moves are
 // written into the block's settings and told to the listener.
 class MidiInput
 {
@@ -59,10 +58,6 @@ public:
     ControllerMap& controllers () noexcept { return controllerMap; }
     const ControllerMap& controllers () const noexcept { return controllerMap; }
 
-    // Owned by the caller, who keeps it alive while the organ plays; null
-    // ignores program changes.
-    void setPrograms (const FactoryPrograms* table) noexcept { programs.store (table); }
-
 private:
     void noteOn (int channel, int note, OrganSettings& settings, ToneGenerator& keys, OrganListener* listener) noexcept;
     void noteOff (int channel, int note, const OrganSettings& settings, ToneGenerator& keys) noexcept;
@@ -72,7 +67,6 @@ private:
     void programChange (int program, OrganSettings& settings, OrganListener* listener) noexcept;
 
     ControllerMap controllerMap;
-    std::atomic<const FactoryPrograms*> programs { nullptr };
     int splitPoint = defaultSplitPoint;
     bool sustainDown = false;
 };

@@ -1,6 +1,7 @@
 #include "OrganHarness.h"
 
 #include <gtest/gtest.h>
+#include <presets/FactoryPresets.h>
 
 #include <vector>
 
@@ -27,41 +28,6 @@ std::vector<uint8_t> off (int note, int channel = 1)
 std::vector<uint8_t> program (int number)
 {
     return { 0xc0, (uint8_t) number };
-}
-
-// Two registrations for program changes 0 and 1: different drawbars,
-// scanner, percussion, drive, reverb and rotor speed.
-const quarbell::FactoryPrograms& testPrograms ()
-{
-    static const quarbell::FactoryPrograms programs = []
-    {
-        quarbell::FactoryPrograms p;
-        using quarbell::ParameterId;
-        const auto set = [&p] (int k, ParameterId id, float value)
-        {
-            p.values[(size_t) k][id] = value;
-            p.sets[(size_t) k][(size_t) quarbell::indexOf (id)] = true;
-        };
-
-        for (int k = 0; k < 9; ++k)
-        {
-            set (0, quarbell::upperDrawbar (k), k < 3 ? 0.0f : 8.0f);
-            set (1, quarbell::upperDrawbar (k), (float) (k % 4));
-        }
-
-        set (0, ParameterId::vcUpOnOff, 1.0f);
-        set (0, ParameterId::vcMode, 5.0f);
-        set (0, ParameterId::percussion, 1.0f);
-        set (0, ParameterId::leslieGain, 0.8f);
-        set (0, ParameterId::FastLeslie, 1.0f);
-        set (1, ParameterId::vcUpOnOff, 0.0f);
-        set (1, ParameterId::reverbMix, 0.9f);
-        set (1, ParameterId::roomSize, 80.0f);
-        set (1, ParameterId::leslieHQBass, 0.8f);
-        set (1, ParameterId::FastLeslie, 0.0f);
-        return p;
-    }();
-    return programs;
 }
 
 // A song that moves every kind of parameter MIDI reaches, each at an odd
@@ -131,7 +97,6 @@ long firstDifference (const std::vector<float>& a, const std::vector<float>& b)
 OrganHarness::Block playBusySong (const std::vector<int>& blockSizes)
 {
     OrganHarness organ (48000.0, Tap::output);
-    organ.core.setPrograms (&testPrograms ());
     auto& map = organ.core.controllers ();
     map.assign (70, quarbell::ParameterId::rotaryModel);
     map.assign (71, quarbell::ParameterId::micAngle);
@@ -157,25 +122,23 @@ TEST (MidiTiming, SongOfControllersAndProgramChangesRendersTheSameBitsAtAnyBlock
 }
 
 // A song that opens with a program change and plays a chord 10 ms later, in
-// the same block, sounds exactly as the chord played on that registration
+// the same block, sounds exactly as the chord played on that factory preset
 // from the start.
 TEST (MidiTiming, ProgramChangeThenChordSoundsAsThePresetFromTheStart)
 {
     const std::vector<Message> chord { { 480, on (60) }, { 480, on (64) }, { 480, on (67) }, { 480, on (72) } };
 
-    for (int k : { 0, 1 })
+    for (int k : { 0, 1, 12 })
     {
         OrganHarness changed (48000.0, Tap::output);
-        changed.core.setPrograms (&testPrograms ());
         auto song = chord;
         song.insert (song.begin (), { 0, program (k) });
         const auto a = changed.playMessages (song, { 2048 }, 9600);
 
         OrganHarness preset (48000.0, Tap::output);
-        const auto& programs = testPrograms ();
-        for (int i = 0; i < quarbell::numParameters; ++i)
-            if (programs.sets[(size_t) k][(size_t) i])
-                preset.parameters.set ((quarbell::ParameterId) i, programs.values[(size_t) k].values[(size_t) i]);
+        for (const auto& v : quarbell::factoryPreset (k))
+            if (quarbell::presetApplies (v.id))
+                preset.parameters.set (v.id, v.value);
         const auto b = preset.playMessages (chord, { 2048 }, 9600);
 
         EXPECT_EQ (a.left, b.left) << "program " << k;

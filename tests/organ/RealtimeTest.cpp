@@ -58,9 +58,6 @@ TEST (Realtime, ProcessNeverAllocates)
     chord.push_back ({ { 0xb0, 64, 127 }, 42 });
     chord.push_back ({ { 0xb0, 90, 64 }, 43 });
     chord.push_back ({ { 0xc0, 4 }, 44 });
-    static quarbell::FactoryPrograms programs;
-    programs.sets[4].fill (true);
-    organ.core.setPrograms (&programs);
     organ.core.controllers ().learn (quarbell::ParameterId::reverbMix);
     std::stable_sort (chord.begin (), chord.end (), [] (auto& a, auto& b) { return a.offset < b.offset; });
 

@@ -163,9 +163,8 @@ TEST (ParameterValues, EveryParameterKeepsTheObjectsBitsOverItsWholeRange)
 }
 
 // A NaN from a host: the objects' rounding turns it into the first step of a
-// whole-number parameter; the store rounds through a conversion that has no
-// answer for NaN. Enable once the store rounds as the objects do.
-TEST (ParameterValues, DISABLED_NotANumberReadsAsInTheObjects)
+// whole-number parameter, and so does the store's.
+TEST (ParameterValues, NotANumberReadsAsInTheObjects)
 {
     const std::vector<float> nan { std::numeric_limits<float>::quiet_NaN () };
 

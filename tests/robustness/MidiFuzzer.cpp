@@ -76,23 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     organ->prepare (rates[first % std::size (rates)], maxBlock);
     organ->setOutputTap (static_cast<quarbell::OutputTap> (4 - (first / std::size (rates)) % 5));
 
-    // Program changes set every parameter, to values of every kind.
-    static const auto programs = []
-    {
-        auto table = std::make_unique<quarbell::FactoryPrograms> ();
-
-        for (int k = 0; k < quarbell::numFactoryPresets; ++k)
-            for (int i = 0; i < quarbell::numParameters; ++i)
-            {
-                table->sets[(size_t) k][(size_t) i] = true;
-                table->values[(size_t) k].values[(size_t) i]
-                    = valueFor (quarbell::parameterTable[(size_t) i], (uint8_t) ((k * 37 + i * 11) % 256));
-            }
-
-        return table;
-    }();
-    organ->setPrograms (programs.get ());
-
     static std::vector<float> left (maxBlock), right (maxBlock);
     std::vector<Message> messages;
     std::vector<quarbell::MidiEvent> events;

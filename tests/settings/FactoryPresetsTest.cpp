@@ -1,12 +1,14 @@
 #include "OldFactoryPresetTexts.h"
 #include "SettingsTestSupport.h"
 
+#include <Organ.h>
 #include <ParameterObjects.h>
 #include <presets/FactoryPresets.h>
 
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 
 namespace
 {
@@ -319,12 +321,13 @@ TEST_F (SettingsTest, AppliedToTheParameterObjectsEveryBitIsAsFromTheOldText)
     }
 }
 
-// The program change's table: what the old texts set, the split excepted,
-// with the values the organ read from them.
-TEST (FactoryPresets, ProgramsHoldWhatTheOldTextsSet)
+// A program change in the core sets what the old texts set, the split
+// excepted, to the values the organ read from them, and leaves the rest
+// (the split and the parameters added later) as they were.
+TEST (FactoryPresets, ProgramChangeSetsWhatTheOldTextsSet)
 {
-    quarbell::FactoryPrograms programs;
-    quarbell::readFactoryPrograms (programs);
+    auto organ = std::make_unique<quarbell::Organ> ();
+    organ->prepare (48000.0, 64);
 
     for (int k = 0; k < quarbell::numFactoryPresets; ++k)
     {
@@ -335,13 +338,24 @@ TEST (FactoryPresets, ProgramsHoldWhatTheOldTextsSet)
         quarbell::ParameterValuesSettings oldView (old);
         applyOldText (k, oldView);
 
+        // Values no preset holds, so that any write shows.
+        quarbell::OrganSettings settings;
+        for (int i = 0; i < quarbell::numParameters; ++i)
+            settings.values[std::size_t (i)] = quarbell::parameterTable[std::size_t (i)].maximum;
+        const auto before = settings;
+
+        const uint8_t change[] { 0xc0, (uint8_t) k };
+        const quarbell::MidiEvent event { change, 2, 0 };
+        float left = 0.0f, right = 0.0f;
+        organ->process (&left, &right, 0, settings, &event, 1);
+
         for (int i = 0; i < quarbell::numParameters; ++i)
         {
             const std::string id = quarbell::parameterTable[std::size_t (i)].id;
             const auto index = std::size_t (i);
-            EXPECT_EQ (programs.sets[std::size_t (k)][index], element->hasAttribute (id) && id != "splitkeyboard")
+            const bool applied = element->hasAttribute (id) && id != "splitkeyboard";
+            EXPECT_EQ (bitsOf (settings.values[index]), bitsOf (applied ? old.plainValue (i) : before.values[index]))
                 << id;
-            EXPECT_EQ (bitsOf (programs.values[std::size_t (k)].values[index]), bitsOf (old.plainValue (i))) << id;
         }
     }
 }

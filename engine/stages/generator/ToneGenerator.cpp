@@ -337,16 +337,20 @@ void addTermsOf (double* acc, const double* coefficient, const double* const* so
 #if QUARBELL_SIMD_SSE2 || QUARBELL_SIMD_NEON
     using simd::Double2;
     Double2 c[Terms > 0 ? Terms : 1];
+    const double* from[Terms > 0 ? Terms : 1];
 
     for (int t = 0; t < Terms; ++t)
+    {
         c[t] = Double2::set1 (coefficient[t]);
+        from[t] = source[t];
+    }
 
     for (; i + 2 <= n; i += 2)
     {
         Double2 a = Double2::load (acc + i);
 
         for (int t = 0; t < Terms; ++t)
-            a = a + c[t] * Double2::load (source[t] + i);
+            a = a + c[t] * Double2::load (from[t] + i);
 
         a.store (acc + i);
     }

@@ -7,8 +7,8 @@
 //
 // Needs an X display for the editor tests.
 
-#include <presets/FactoryPresets.h>
 #include <Parameters.h>
+#include <presets/FactoryPresets.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -826,6 +826,156 @@ TEST_P (HostedPlugin, FactoryPresetFilesSetTheMenuValues)
     renderHosted (hosted, oneBlock);
     EXPECT_NEAR (hosted.organ[(size_t) indexOf ("percussion")]->getValue (), 1.0f, tolerance);
     EXPECT_NEAR (hosted.organ[(size_t) indexOf ("percVol")]->getValue (), 0.0f, tolerance);
+}
+
+//==============================================================================
+// A player's session: a factory preset picked the format's own way, controls
+// moved on top of it, the session saved; then reloaded into a fresh instance,
+// and into the same instance after the player went on to another sound. The
+// reload must show every saved value and play them.
+
+int presetIndex (const char* name)
+{
+    for (int k = 0; k < quarbell::numFactoryPresets; ++k)
+        if (juce::String (quarbell::factoryPresetsNames[(size_t) k]) == name)
+            return k;
+
+    ADD_FAILURE () << "no factory preset " << name;
+    return 0;
+}
+
+// Moves made before the first block. Each value lands exactly on a plain one
+// (vcMode 2 of 0..5, Master Tune 435 Hz, Transpose +6), so every format
+// delivers the same float.
+std::vector<Score::Change> movesOnPurpleRock ()
+{
+    return { { 0, indexOf ("drawbar0"), 0.75f }, { 0, indexOf ("drawbar8"), 0.25f },
+        { 0, indexOf ("lowdrawbar3"), 0.5f }, { 0, indexOf ("percussion"), 0.0f }, { 0, indexOf ("vcUpOnOff"), 1.0f },
+        { 0, indexOf ("vcMode"), 0.4f }, { 0, indexOf ("FastLeslie"), 1.0f }, { 0, indexOf ("reverbMix"), 0.25f },
+        { 0, indexOf ("masterTune"), 0.25f }, { 0, indexOf ("transpose"), 0.75f } };
+}
+
+std::vector<Score::Change> movesOnDarkSolo ()
+{
+    return { { 0, indexOf ("drawbar0"), 0.0f }, { 0, indexOf ("lowdrawbar3"), 1.0f },
+        { 0, indexOf ("leslieOnOff"), 0.0f }, { 0, indexOf ("reverbMix"), 1.0f }, { 0, indexOf ("leakageLevel"), 1.0f },
+        { 0, indexOf ("transpose"), 0.25f } };
+}
+
+std::vector<float> hostValues (const Hosted& hosted)
+{
+    std::vector<float> values;
+
+    for (auto* p : hosted.organ)
+        values.push_back (p->getValue ());
+
+    return values;
+}
+
+void expectHostValues (const Hosted& hosted, const std::vector<float>& expected, const char* when)
+{
+    for (int i = 0; i < numOrganParameters; ++i)
+        EXPECT_NEAR (hosted.organ[(size_t) i]->getValue (), expected[(size_t) i], tolerance)
+            << when << ": " << quarbell::parameterTable[(size_t) i].id;
+}
+
+TEST_P (HostedPlugin, APresetWithMovesSavedAndReloadedShowsAndPlaysTheSavedValues)
+{
+    const auto format = GetParam ().format;
+    const int rate = GetParam ().rate;
+    const int purpleRock = presetIndex ("Purple Rock");
+
+    // The preset's values as the host shows them (LV2 reports them from its
+    // first run), read from an instance of their own.
+    std::vector<float> presetValues;
+    {
+        auto probe = instantiate (format, rate);
+        ASSERT_NE (probe.instance, nullptr);
+        ASSERT_TRUE (loadPresetFile (probe, format, purpleRock));
+        renderHosted (probe, Score { 1, {}, {} });
+        presetValues = hostValues (probe);
+        probe.instance->releaseResources ();
+    }
+
+    // The take: the preset picked, controls moved, then the notes, all before
+    // the first block (a move later would start a rotor or a glide later).
+    auto take = notesOnBothManuals ();
+    take.changes = movesOnPurpleRock ();
+    ASSERT_TRUE (loadPresetFile (hosted, format, purpleRock));
+    const auto played = renderHosted (hosted, take);
+    const auto saved = hostValues (hosted);
+
+    for (const auto& c : take.changes)
+        EXPECT_NEAR (saved[(size_t) c.index], c.normalised, tolerance) << quarbell::parameterTable[(size_t) c.index].id;
+
+    // What was played is the engine at the preset's values with the moves;
+    // both must be audible, or the comparisons below would not show them kept.
+    auto presetOnly = take;
+    presetOnly.changes.clear ();
+
+    for (int i = 0; i < numOrganParameters; ++i)
+        presetOnly.changes.push_back ({ 0, i, presetValues[(size_t) i] });
+
+    auto presetWithMoves = presetOnly;
+    presetWithMoves.changes.insert (presetWithMoves.changes.end (), take.changes.begin (), take.changes.end ());
+
+    std::string where;
+    EXPECT_LT (maxDifference (played, renderReference (presetWithMoves, rate), &where), tolerance)
+        << "before saving: " << where;
+    EXPECT_GT (maxDifference (played, renderReference (presetOnly, rate)), 0.01) << "the moves should be audible";
+    EXPECT_GT (maxDifference (played, renderReference (take, rate)), 0.01) << "the preset should be audible";
+
+    juce::MemoryBlock state;
+    hosted.instance->getStateInformation (state);
+    ASSERT_GT (state.getSize (), 0u);
+    auto replay = take;
+    replay.changes.clear ();
+
+    {
+        SCOPED_TRACE ("a fresh instance");
+        auto fresh = instantiate (format, rate);
+        ASSERT_NE (fresh.instance, nullptr);
+        fresh.instance->setStateInformation (state.getData (), (int) state.getSize ());
+
+        // JUCE's LV2 host learns parameter values only from the plug-in's run.
+        if (format == Format::vst3)
+            expectHostValues (fresh, saved, "right after the restore");
+
+        const auto reloaded = renderHosted (fresh, replay);
+        expectHostValues (fresh, saved, "after playing");
+        EXPECT_LT (maxDifference (reloaded, played, &where), tolerance) << where;
+        fresh.instance->releaseResources ();
+    }
+
+    {
+        SCOPED_TRACE ("the same instance after another preset and moves");
+        const Score aWhile { 8, { { 0, on (1, 62) }, { 0, on (2, 50) } }, movesOnDarkSolo () };
+        ASSERT_TRUE (loadPresetFile (hosted, format, presetIndex ("Dark Solo")));
+        renderHosted (hosted, aWhile);
+
+        int moved = 0;
+
+        for (int i = 0; i < numOrganParameters; ++i)
+            moved += std::abs (hosted.organ[(size_t) i]->getValue () - saved[(size_t) i]) > 0.01f ? 1 : 0;
+
+        EXPECT_GE (moved, 10) << "the other sound should differ from the saved one";
+
+        hosted.instance->setStateInformation (state.getData (), (int) state.getSize ());
+
+        if (format == Format::vst3)
+            expectHostValues (hosted, saved, "right after the restore");
+
+        renderHosted (hosted, Score { 1, {}, {} });
+        expectHostValues (hosted, saved, "after playing");
+
+        // Rotors, reverb and held keys carry on from the other sound; played
+        // from the start again, the instance must sound as it did when saved.
+        hosted.instance->releaseResources ();
+        hosted.instance->prepareToPlay (rate, blockSize);
+        const auto reloaded = renderHosted (hosted, replay);
+        expectHostValues (hosted, saved, "after starting again");
+        EXPECT_LT (maxDifference (reloaded, played, &where), tolerance) << where;
+    }
 }
 
 // The .vstpreset files name the class the plug-in's own preset files name: a

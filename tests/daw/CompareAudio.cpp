@@ -5,11 +5,14 @@
 //
 //   quarbell_daw_compare EXPORT.wav SAME.wav [OTHER.wav...]
 //   quarbell_daw_compare --state SESSION.ardour ID=NORMALISED...
+//   quarbell_daw_compare --state SESSION.ardour --like BLOB
 //
 // SAME is rendered with the settings the session saved; each OTHER with
 // settings that differ, which the export must not match. With --state, reads
 // the organ's settings blob as the session file holds it (LV2: the state
-// directory Ardour names, VST3: the preset chunk) and checks parameter values.
+// directory Ardour names, VST3: the preset chunk) and checks parameter values:
+// those given, or with --like every value in BLOB (as `quarbell state` writes
+// it), and no others.
 // Prints the figures; exits 1 when a check fails.
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -83,6 +86,14 @@ double onsetMs (const Audio& a, int length)
     return -1.0;
 }
 
+// Third-octave bands from 40 Hz to 16 kHz, around 1 kHz.
+constexpr int numBands = 27;
+
+double bandCentreHz (int band)
+{
+    return 1000.0 * std::pow (2.0, (band - 14) / 3.0);
+}
+
 // Power in third-octave bands from 40 Hz to 16 kHz, averaged over Hann-windowed
 // frames of both channels, in dB.
 std::vector<double> bandLevels (const Audio& a, int length)
@@ -106,9 +117,9 @@ std::vector<double> bandLevels (const Audio& a, int length)
 
     std::vector<double> bands;
 
-    for (int b = -14; b <= 12; ++b) // 40 Hz ... 16 kHz around 1 kHz
+    for (int band = 0; band < numBands; ++band)
     {
-        const double centre = 1000.0 * std::pow (2.0, b / 3.0);
+        const double centre = bandCentreHz (band);
         const double lo = centre * std::pow (2.0, -1.0 / 6.0), hi = centre * std::pow (2.0, 1.0 / 6.0);
         double sum = 0.0;
 
@@ -130,6 +141,9 @@ struct Comparison
 {
     double gainDb, bandRmsDb, bandMaxDb, onsetDifferenceMs;
     int bandsCompared;
+    // Each band compared: "centre Hz: export's level below its loudest band,
+    // export minus render" in dB.
+    juce::StringArray bands;
 };
 
 Comparison compare (const Audio& daw, const Audio& render)
@@ -152,6 +166,8 @@ Comparison compare (const Audio& daw, const Audio& render)
             continue;
 
         const double d = a[i] - (b[i] + c.gainDb);
+        c.bands.add (juce::String (juce::roundToInt (bandCentreHz ((int) i))) + ": " + juce::String (a[i] - loudest, 1)
+            + " " + (d >= 0.0 ? "+" : "") + juce::String (d, 2));
         sumSquares += d * d;
         c.bandMaxDb = std::max (c.bandMaxDb, std::abs (d));
         ++c.bandsCompared;
@@ -257,10 +273,59 @@ int checkState (const juce::File& sessionFile, const juce::StringArray& expected
 
     return ok ? 0 : 1;
 }
+
+int checkStateLike (const juce::File& sessionFile, const juce::File& blobFile)
+{
+    const auto settings = settingsIn (storedState (sessionFile));
+    juce::MemoryBlock blob;
+    blobFile.loadFileAsData (blob);
+    const auto expected = settingsIn (blob);
+
+    if (settings == nullptr || expected == nullptr)
+    {
+        std::cout << (settings == nullptr ? sessionFile : blobFile).getFileName () << ": no organ settings found"
+                  << std::endl;
+        return 1;
+    }
+
+    int mismatches = 0;
+
+    for (int i = 0; i < expected->getNumAttributes (); ++i)
+    {
+        const auto id = expected->getAttributeName (i);
+        const double want = expected->getAttributeValue (i).getDoubleValue ();
+
+        if (!settings->hasAttribute (id) || std::abs (settings->getDoubleAttribute (id) - want) >= 1.0e-6)
+        {
+            std::cout << "  FAIL: " << id << " = "
+                      << (settings->hasAttribute (id) ? settings->getStringAttribute (id) : juce::String ("(missing)"))
+                      << ", expected " << expected->getAttributeValue (i) << std::endl;
+            ++mismatches;
+        }
+    }
+
+    for (int i = 0; i < settings->getNumAttributes (); ++i)
+        if (!expected->hasAttribute (settings->getAttributeName (i)))
+        {
+            std::cout << "  FAIL: " << settings->getAttributeName (i) << " = " << settings->getAttributeValue (i)
+                      << " is not in " << blobFile.getFileName () << std::endl;
+            ++mismatches;
+        }
+
+    std::cout << sessionFile.getFileName () << ": the organ's saved state, " << settings->getNumAttributes ()
+              << " values, " << (mismatches == 0 ? "matches " : "differs from ") << blobFile.getFileName ()
+              << std::endl;
+    return mismatches == 0 ? 0 : 1;
+}
 } // namespace
 
 int main (int argc, char* argv[])
 {
+    const auto cwd = juce::File::getCurrentWorkingDirectory ();
+
+    if (argc == 5 && juce::String (argv[1]) == "--state" && juce::String (argv[3]) == "--like")
+        return checkStateLike (cwd.getChildFile (argv[2]), cwd.getChildFile (argv[4]));
+
     if (argc >= 3 && juce::String (argv[1]) == "--state")
     {
         juce::StringArray expected;
@@ -268,7 +333,7 @@ int main (int argc, char* argv[])
         for (int i = 3; i < argc; ++i)
             expected.add (argv[i]);
 
-        return checkState (juce::File::getCurrentWorkingDirectory ().getChildFile (argv[2]), expected);
+        return checkState (cwd.getChildFile (argv[2]), expected);
     }
     if (argc < 3)
     {
@@ -276,7 +341,6 @@ int main (int argc, char* argv[])
         return 2;
     }
 
-    const auto cwd = juce::File::getCurrentWorkingDirectory ();
     const auto daw = load (cwd.getChildFile (argv[1]));
     const int length = daw.samples.getNumSamples ();
     std::cout << juce::File (argv[1]).getFileName () << ": " << length << " samples at " << daw.rate << " Hz, "
@@ -300,7 +364,11 @@ int main (int argc, char* argv[])
     if (std::abs (same.gainDb) > maxGainDb)
         fail ("gain beyond " + juce::String (maxGainDb) + " dB");
     if (same.bandRmsDb > maxBandRmsDeviationDb || same.bandMaxDb > maxBandDeviationDb)
+    {
         fail ("spectrum differs from the render with the saved settings");
+        std::cout << "  bands (Hz: export below its loudest, export minus render, dB): "
+                  << same.bands.joinIntoString (", ") << std::endl;
+    }
     if (std::abs (same.onsetDifferenceMs) > maxOnsetDifferenceMs)
         fail ("notes start at another time");
     if (same.bandsCompared < 8)

@@ -2,7 +2,8 @@
 --
 --   QB_STEP=create: a session at 48 kHz on the dummy backend with one MIDI
 --     track, the organ plug-in as its instrument, the notes below in a MIDI
---     region, the parameters below set, the session range around them; saved.
+--     region, the parameters QB_MOVES names set (after picking the factory
+--     preset QB_PRESET, when given), the session range around them; saved.
 --     Also writes the same notes as a Standard MIDI File (QB_MIDI) for
 --     `quarbell render`.
 --   QB_STEP=reload: loads the saved session, prints what Ardour shows of the
@@ -16,7 +17,9 @@
 -- QB_DIR/export).
 --
 -- Environment: QB_STEP, QB_FORMAT (LV2 or VST3), QB_PLUGIN (URI or class ID),
--- QB_BUNDLE (the VST3 bundle under test), QB_DIR, QB_NAME, QB_MIDI.
+-- QB_BUNDLE (the VST3 bundle under test), QB_DIR, QB_NAME, QB_MIDI, and for
+-- the create step QB_PRESET (a factory preset's name) and QB_MOVES ("ID=VALUE
+-- ...", each value in the 0..1 range a host sees).
 
 local step = os.getenv ("QB_STEP")
 local format = os.getenv ("QB_FORMAT")
@@ -35,9 +38,14 @@ local notes = {
 }
 local session_beats = 12 -- the exported range: 6 s, the last note-off plus 2 s
 
--- Parameters set before saving, in the parameter's own range: the 16' drawbar
--- pushed in and the rotary speaker bypassed (both differ from the defaults).
-local settings = { { "drawbar0", 8 }, { "leslieOnOff", 0 } }
+-- Parameters set before saving, in the 0..1 range a host sees. By default the
+-- 16' drawbar pulled out and the rotary speaker bypassed (both differ from
+-- the defaults).
+local moves = os.getenv ("QB_MOVES") or ""
+local settings = {}
+for id, value in (moves ~= "" and moves or "drawbar0=1 leslieOnOff=0"):gmatch ("(%w+)=([%d.eE+-]+)") do
+	table.insert (settings, { id, tonumber (value) })
+end
 
 local factory_presets = { "Corvo Jazz", "Lord of rock", "Mabrek Gospel", "Purple Rock", "House Church",
 	"Theater Organ", "Born To B3", "America", "5th organ", "Shade of Pale White", "Wendle's sound of coaster",
@@ -78,9 +86,12 @@ local function add_organ_track ()
 end
 
 -- The plug-in's controls by parameter ID. LV2 parameters are properties
--- ("property-URI:ID"); VST3 ones carry the parameter's name, so the names of
--- the two we set are listed here.
-local vst3_names = { drawbar0 = "0", leslieOnOff = "Leslie On/Off" }
+-- ("property-URI:ID"); VST3 ones carry the parameter's name, which QB_NAMES
+-- gives for every ID ("ID=NAME" lines).
+local vst3_names = {}
+for id, n in (os.getenv ("QB_NAMES") or ""):gmatch ("(%w+)=([^\n]*)") do
+	vst3_names[id] = n
+end
 
 local function find_control (proc, id)
 	local auto = proc:to_automatable ()
@@ -171,15 +182,40 @@ if step == "create" then
 	end
 	model:apply_command (Session, diff)
 
+	local preset = os.getenv ("QB_PRESET") or ""
+	if preset ~= "" then
+		if format == "LV2" then
+			-- From Ardour's list of the plug-in's presets, as a player picks one.
+			local plug = proc:to_insert ():plugin (0)
+			if not plug:load_preset (plug:preset_by_label (preset)) then fail ("cannot load " .. preset) end
+		else
+			-- Loading a VST3 preset hangs this tool (see the presets step), and
+			-- a JUCE VST3 plug-in gets no MIDI program changes: the preset's
+			-- values (QB_PRESET_VALUES, as QB_MOVES) go through Ardour's controls.
+			for id, value in (os.getenv ("QB_PRESET_VALUES") or ""):gmatch ("(%w+)=([%d.eE+-]+)") do
+				local c = find_control (proc, id)
+				if math.abs (c:get_value () - tonumber (value)) > 1e-6 then
+					c:set_value (tonumber (value), PBD.GroupControlDisposition.NoGroup)
+				end
+			end
+		end
+		ARDOUR.LuaAPI.usleep (300000)
+		print ("set preset " .. preset)
+	end
+
 	for _, s in ipairs (settings) do
 		local c = find_control (proc, s[1])
+		-- Ardour's control spans the range the plug-in declares: the
+		-- parameter's own for LV2, 0..1 for VST3.
+		local function internal (v) return c:lower () + v * (c:upper () - c:lower ()) end
+		local value = internal (s[2])
 		-- Ardour may not know the plug-in's current value: pass through another
 		-- one so the host really sends the change.
-		c:set_value (s[2] == 0 and 1 or 0, PBD.GroupControlDisposition.NoGroup)
+		c:set_value (internal (s[2] < 0.5 and 1 or 0), PBD.GroupControlDisposition.NoGroup)
 		ARDOUR.LuaAPI.usleep (100000)
-		c:set_value (s[2], PBD.GroupControlDisposition.NoGroup)
+		c:set_value (value, PBD.GroupControlDisposition.NoGroup)
 		ARDOUR.LuaAPI.usleep (100000)
-		print ("set " .. s[1] .. " = " .. s[2] .. " (Ardour shows " .. c:get_value () .. ")")
+		print ("set " .. s[1] .. " = " .. s[2] .. " of its range: " .. value .. " to Ardour (Ardour shows " .. c:get_value () .. ")")
 	end
 
 	write_midi (os.getenv ("QB_MIDI"))

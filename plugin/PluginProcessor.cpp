@@ -153,7 +153,9 @@ void VelmoranAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     // The values are set silently. An LV2 host only learns of parameter values
     // through change messages, so there it would keep showing (and could send
-    // back) the values from before the restore: tell it the new ones.
+    // back) the values from before the restore: tell it the new ones. They go
+    // out with the next run: until then JUCE's LV2 host (and pluginval) shows
+    // the old values, and a value it set but has not sent yet wins.
     if (wrapperType == wrapperType_LV2)
         for (auto* p : getParameters ())
             p->sendValueChangedMessageToListeners (p->getValue ());

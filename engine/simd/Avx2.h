@@ -110,4 +110,39 @@ inline Double4 operator* (Double4 a, Double4 b) noexcept
     return { _mm256_mul_pd (a.v, b.v) };
 }
 
+// slidingTaps of Simd.h, eight lanes. The positions of neighbouring samples
+// differ by a small fraction of a sample, so the eight lanes read from at
+// most one more than eight consecutive entries: three unaligned loads and a
+// blend instead of two gathers, which stay for anything wider.
+inline Float8 slidingTaps (const float* base, Float8 position) noexcept
+{
+    const __m256i q = _mm256_cvttps_epi32 (position.v);
+    const __m256 fraction = _mm256_sub_ps (position.v, _mm256_cvtepi32_ps (q));
+
+    __m256i lowest = _mm256_min_epi32 (q, _mm256_permute2x128_si256 (q, q, 1));
+    lowest = _mm256_min_epi32 (lowest, _mm256_shuffle_epi32 (lowest, _MM_SHUFFLE (1, 0, 3, 2)));
+    lowest = _mm256_min_epi32 (lowest, _mm256_shuffle_epi32 (lowest, _MM_SHUFFLE (2, 3, 0, 1)));
+    const __m256i step = _mm256_sub_epi32 (q, lowest);
+    const __m256i one = _mm256_set1_epi32 (1);
+    const __m256i beyond = _mm256_cmpgt_epi32 (step, one);
+    __m256 x0, x1;
+
+    if (_mm256_testz_si256 (beyond, beyond))
+    {
+        const float* from = base + _mm_cvtsi128_si32 (_mm256_castsi256_si128 (lowest));
+        const __m256 a = _mm256_loadu_ps (from), b = _mm256_loadu_ps (from + 1), c = _mm256_loadu_ps (from + 2);
+        const __m256 up = _mm256_castsi256_ps (_mm256_cmpeq_epi32 (step, one));
+        x0 = _mm256_blendv_ps (a, b, up);
+        x1 = _mm256_blendv_ps (b, c, up);
+    }
+    else
+    {
+        const __m256i index = _mm256_add_epi32 (q, _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7));
+        x0 = _mm256_i32gather_ps (base, index, 4);
+        x1 = _mm256_i32gather_ps (base + 1, index, 4);
+    }
+
+    return { _mm256_add_ps (x0, _mm256_mul_ps (_mm256_sub_ps (x1, x0), fraction)) };
+}
+
 } // namespace quarbell::simd

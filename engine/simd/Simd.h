@@ -318,4 +318,17 @@ struct Double2
 
 #endif
 
+// Interpolated taps of consecutive samples: lane l reads base[l + q] and
+// base[l + q + 1], q its position truncated, and blends them by the
+// fraction, x0 + (x1 - x0) * fraction as the scalar tap does.
+inline Float4 slidingTaps (const float* base, Float4 position) noexcept
+{
+    alignas (16) int32_t q[4];
+    Float4 fraction = Float4::zero ();
+    Float4::truncate (position, q, fraction);
+    const Float4 x0 = Float4::lanesOf (base[q[0]], base[1 + q[1]], base[2 + q[2]], base[3 + q[3]]);
+    const Float4 x1 = Float4::lanesOf (base[q[0] + 1], base[q[1] + 2], base[q[2] + 3], base[q[3] + 4]);
+    return x0 + (x1 - x0) * fraction;
+}
+
 } // namespace quarbell::simd

@@ -62,6 +62,33 @@ float outputFlushLimit () noexcept
 
 const float outputLimit = outputFlushLimit ();
 
+// A chain of cascades as one list of sections: where each section's
+// coefficients (b0 b1 b2 a0 a1 a2) and state are, and the gain its input is
+// scaled by first (the overall gain of the cascade before it, else 1).
+struct SectionList
+{
+    static constexpr int capacity = 2 * Sos::maxSections;
+
+    const float* coefficients[capacity];
+    float* z1[capacity];
+    float* z2[capacity];
+    float inputGain[capacity];
+    int count = 0;
+};
+
+// A cascade's overall gain, which it applies to its output when not 1.
+inline float overallGain (const float* gains, int sectionCount) noexcept
+{
+    return gains == nullptr ? 1.0f : gains[sectionCount];
+}
+
+inline void scaleBlock (float* data, int n, float gain) noexcept
+{
+    if (gain != 1.0f)
+        for (int j = 0; j < n; ++j)
+            data[j] *= gain;
+}
+
 #if QUARBELL_SIMD_SSE2 || QUARBELL_SIMD_NEON
 namespace lanes4
 {
@@ -86,9 +113,9 @@ namespace lanes8
 using simd::Float8;
 #include "simd/Wavefront.inc"
 
-void runCascade8 (float* data, int n, const float* coefficients, int sectionCount, float* z1, float* z2) noexcept
+void runCascade8 (float* data, int n, const SectionList& list) noexcept
 {
-    runCascade<Float8> (data, n, coefficients, sectionCount, z1, z2);
+    runCascade<Float8> (data, n, list);
 }
 } // namespace lanes8
 QUARBELL_END_AVX2
@@ -112,40 +139,71 @@ void Sos::reset () noexcept
 
 void Sos::SosApply (Frame frame) noexcept
 {
+    Sos* const chain[1] { this };
+    applyChain (chain, 1, frame);
+}
+
+void Sos::SosApplyThen (Sos& next, Frame frame) noexcept
+{
+    Sos* const chain[2] { this, &next };
+    applyChain (chain, 2, frame);
+}
+
+void Sos::applyChain (Sos* const* chain, int count, Frame frame) noexcept
+{
     float* data = frame.samples;
     const int n = frame.numSamples;
+    SectionList list;
+    float gainBefore = 1.0f;
 
-    if (n > 0)
+    // At most two cascades of maxSections each: the list holds them.
+    for (int c = 0; c < count; ++c)
     {
-        if (sectionCount == 1)
+        Sos& sos = *chain[c];
+
+        for (int s = 0; s < sos.sectionCount; ++s)
         {
-            runSection (data, n, coefficients, z1[0], z2[0]);
+            list.coefficients[list.count] = sos.coefficients + 6 * s;
+            list.z1[list.count] = sos.z1 + s;
+            list.z2[list.count] = sos.z2 + s;
+            list.inputGain[list.count] = s == 0 ? gainBefore : 1.0f;
+            ++list.count;
+        }
+
+        // An empty cascade still applies its gain.
+        const float gain = overallGain (sos.gains, sos.sectionCount);
+        gainBefore = sos.sectionCount == 0 ? gainBefore * gain : gain;
+    }
+
+    if (n > 0 && list.count > 0)
+    {
+        if (list.count == 1)
+        {
+            scaleBlock (data, n, list.inputGain[0]);
+            runSection (data, n, list.coefficients[0], *list.z1[0], *list.z2[0]);
         }
 #if QUARBELL_SIMD_AVX2
-        else if (sectionCount > 4 && simd::haveAvx2 ())
+        else if (list.count > 4 && simd::haveAvx2 ())
         {
-            lanes8::runCascade8 (data, n, coefficients, sectionCount, z1, z2);
+            lanes8::runCascade8 (data, n, list);
         }
 #endif
         else
         {
 #if QUARBELL_SIMD_SSE2 || QUARBELL_SIMD_NEON
-            lanes4::runCascade<simd::Float4> (data, n, coefficients, sectionCount, z1, z2);
+            lanes4::runCascade<simd::Float4> (data, n, list);
 #else
-            for (int section = 0; section < sectionCount; ++section)
-                runSection (data, n, coefficients + 6 * section, z1[section], z2[section]);
+            for (int s = 0; s < list.count; ++s)
+            {
+                scaleBlock (data, n, list.inputGain[s]);
+                runSection (data, n, list.coefficients[s], *list.z1[s], *list.z2[s]);
+            }
 #endif
         }
     }
 
-    if (gains == nullptr)
-        return;
-
-    const float g = gains[sectionCount];
-
-    if (g != 1.0f)
-        for (int j = 0; j < n; ++j)
-            data[j] *= g;
+    if (n > 0)
+        scaleBlock (data, n, gainBefore);
 }
 
 } // namespace quarbell

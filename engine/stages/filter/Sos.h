@@ -31,11 +31,20 @@ public:
 
     void SosApply (Frame frame) noexcept;
 
+    // The frame through this cascade and then through next, bit for bit as
+    // SosApply on this one and then on next, but in one pass: the sections
+    // of next start on a sample as soon as this cascade has it, instead of
+    // waiting for the whole block.
+    void SosApplyThen (Sos& next, Frame frame) noexcept;
+
     int sections () const noexcept { return sectionCount; }
     float state1 (int section) const noexcept { return z1[section]; }
     float state2 (int section) const noexcept { return z2[section]; }
 
 private:
+    // The cascades one after the other over the frame, as one.
+    static void applyChain (Sos* const* chain, int count, Frame frame) noexcept;
+
     const float* coefficients = nullptr;
     const float* gains = nullptr;
     int32_t sectionCount = 0;

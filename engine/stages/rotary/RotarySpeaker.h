@@ -76,9 +76,23 @@ public:
 private:
     static int geometryRate (int sampleRate) noexcept;
 
-    void processOn (
-        float* channel0, float* channel1, int numSamples, int sampleRate, bool fast, float hornBassMix) noexcept;
-    void processBypass (float* channel0, float* channel1, int numSamples, int sampleRate) noexcept;
+    // The rotor directions are worked out for this many samples at a time,
+    // before the taps read them.
+    static constexpr int rotorChunk = 256;
+    // Room after a chunk for the widest lanes of samples (AVX2: 8).
+    static constexpr int laneRoom = 8;
+
+    void processOn (float* channel0, float* channel1, int numSamples, bool fast, float hornBassMix) noexcept;
+    void processBypass (float* channel0, float* channel1, int numSamples) noexcept;
+
+    // The phases of processOn, in order: the horn and bass filters into
+    // their lines; per chunk the rotors' turn, the horn's twelve paths and
+    // the bass tap; then the right channel's delay and the output mix.
+    void filterIntoLines (const float* input, int numSamples) noexcept;
+    void turnRotors (int numSamples, bool fast) noexcept;
+    void readHornPaths (int from, int numSamples) noexcept;
+    void readBassRotor (int from, int numSamples) noexcept;
+    void mixOutputs (float* channel0, float* channel1, int numSamples, float hornBassMix) noexcept;
 
     static constexpr float startSpeed = 1.0f;
 
@@ -101,9 +115,15 @@ private:
     int32_t bassLineEnd = 0;
     int32_t rightLineEnd = 0;
 
-    float hornWork[lineSize] {}; // filtered horn, then the left horn output
-    float rightWork[lineSize] {}; // right horn output
+    alignas (32) float hornWork[lineSize] {}; // filtered horn, then the left horn output
+    alignas (32) float rightWork[lineSize] {}; // right horn output
     float bassWork[lineSize] {}; // filtered bass, then the bass output
+
+    // Per sample of the chunk: the sine and cosine of the horn's angle and
+    // the sine of the bass rotor's.
+    alignas (32) double hornSin[rotorChunk + laneRoom] {};
+    alignas (32) double hornCos[rotorChunk + laneRoom] {};
+    double bassSin[rotorChunk] {};
 };
 
 } // namespace quarbell

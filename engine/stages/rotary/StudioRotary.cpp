@@ -32,6 +32,12 @@ constexpr float hornBeam = 0.8f;
 constexpr double hornAwayCutoffHz = 2500.0;
 constexpr float hornReflection = 0.3f;
 
+// The same gain written out in f = cos a, as the lanes use it:
+// u^2 = 1/4 + f/2 + f^2/4.
+constexpr float hornGainConstant = hornFloor + 0.25f * hornBeam;
+constexpr float hornGainLinear = 0.5f * hornBeam;
+constexpr float hornGainSquare = 0.25f * hornBeam;
+
 // The drum throws the bass out of its opening and round its baffle: a
 // monopole with a stronger dipole, gain drumMono + drumDipole * cos a, so
 // the small rear lobe has the opposite sign. The reflection off the wall
@@ -50,6 +56,25 @@ constexpr float levelGain = 0.21f;
 // falls away above 5.5 kHz. The organ's own low cut already keeps
 // subsonic content away from the drum.
 constexpr double crossoverHz = 800.0;
+constexpr double presenceHz = 2000.0;
+constexpr double presenceQ = 1.0;
+constexpr double presenceDb = 4.0;
+constexpr double hornTopHz = 5500.0;
+constexpr double hornTopQ = 0.9;
+
+// No filter is designed above this share of the rate, short of Nyquist,
+// where the bilinear transform's warping runs away.
+constexpr double highestDesignShare = 0.45;
+
+// The microphones glide to a new angle with this time constant.
+constexpr double micGlideSeconds = 0.015;
+constexpr double halfTurnDegrees = 180.0;
+
+// Filter states below this are cleared: the size at which (v + 1) - 1
+// would vanish.
+constexpr float stateFlushLimit = 0x1p-25f;
+// The tone filter's state is cleared below this, far under any signal.
+constexpr float toneFlushLimit = 1e-15f;
 
 struct Biquad
 {
@@ -58,7 +83,7 @@ struct Biquad
 
 double prewarp (double hz, double rate) noexcept
 {
-    return std::tan (pi * std::min (hz, 0.45 * rate) / rate);
+    return std::tan (pi * std::min (hz, highestDesignShare * rate) / rate);
 }
 
 Biquad lowPass (double hz, double q, double rate) noexcept
@@ -91,14 +116,14 @@ Biquad peak (double hz, double q, double gainDb, double rate) noexcept
 // the recursion after the signal has stopped.
 inline float flushTinyState (float v) noexcept
 {
-    return std::abs (v) <= 0x1p-25f ? 0.0f : v;
+    return std::abs (v) <= stateFlushLimit ? 0.0f : v;
 }
 
 // The one-pole state decays towards zero in silence; stop it there before it
 // turns denormal.
 inline float flushTiny (float v) noexcept
 {
-    return std::abs (v) < 1e-15f ? 0.0f : v;
+    return std::abs (v) < toneFlushLimit ? 0.0f : v;
 }
 } // namespace
 
@@ -120,9 +145,11 @@ void StudioRotary::prepare (double sampleRate, int /*maxBlockSize*/) noexcept
     drum.rise = perSample (drumRiseSeconds);
     drum.fall = perSample (drumFallSeconds);
 
-    // Horn lanes 0 and 1, drum lanes 2 and 3. The horn's gain
-    // hornFloor + hornBeam u^2 with u = (1 + f) / 2, written out in f.
-    const float hornToneAway = (float) (1.0 - std::exp (-2.0 * pi * std::min (hornAwayCutoffHz, 0.45 * rate) / rate));
+    // Horn lanes 0 and 1, drum lanes 2 and 3. The horn's tone coefficient
+    // runs from its turned-away value at f = -1 to 1 (no filter) at f = 1:
+    // away + (1 - away) (1 + f) / 2.
+    const float hornToneAway
+        = (float) (1.0 - std::exp (-2.0 * pi * std::min (hornAwayCutoffHz, highestDesignShare * rate) / rate));
 
     for (int l = 0; l < lanes; ++l)
     {
@@ -130,9 +157,9 @@ void StudioRotary::prepare (double sampleRate, int /*maxBlockSize*/) noexcept
         lane.direct[l] = (float) ((isHorn ? hornDirectSeconds : drumDirectSeconds) * rate);
         lane.reflection[l] = (float) ((isHorn ? hornReflectionSeconds : drumReflectionSeconds) * rate);
         lane.swing[l] = (float) ((isHorn ? hornRadius : drumRadius) / speedOfSound * rate);
-        lane.a[l] = isHorn ? hornFloor + 0.25f * hornBeam : drumMono;
-        lane.b[l] = isHorn ? 0.5f * hornBeam : drumDipole;
-        lane.c[l] = isHorn ? 0.25f * hornBeam : 0.0f;
+        lane.a[l] = isHorn ? hornGainConstant : drumMono;
+        lane.b[l] = isHorn ? hornGainLinear : drumDipole;
+        lane.c[l] = isHorn ? hornGainSquare : 0.0f;
         lane.r[l] = isHorn ? hornReflection : drumReflection;
         lane.toneBase[l] = isHorn ? hornToneAway + 0.5f * (1.0f - hornToneAway) : 1.0f;
         lane.toneSlope[l] = isHorn ? 0.5f * (1.0f - hornToneAway) : 0.0f;
@@ -140,12 +167,13 @@ void StudioRotary::prepare (double sampleRate, int /*maxBlockSize*/) noexcept
     }
 
     outputGain = levelGain;
-    micGlide = (float) (1.0 - std::exp (-1.0 / (0.015 * rate)));
+    micGlide = (float) (1.0 - std::exp (-1.0 / (micGlideSeconds * rate)));
 
     const double butterworthQ = std::sqrt (0.5);
     const Biquad designs[hornSections + drumSections] { highPass (crossoverHz, butterworthQ, rate),
-        highPass (crossoverHz, butterworthQ, rate), peak (2000.0, 1.0, 4.0, rate), lowPass (5500.0, 0.9, rate),
-        lowPass (crossoverHz, butterworthQ, rate), lowPass (crossoverHz, butterworthQ, rate) };
+        highPass (crossoverHz, butterworthQ, rate), peak (presenceHz, presenceQ, presenceDb, rate),
+        lowPass (hornTopHz, hornTopQ, rate), lowPass (crossoverHz, butterworthQ, rate),
+        lowPass (crossoverHz, butterworthQ, rate) };
 
     for (int k = 0; k < hornSections + drumSections; ++k)
         sections[k] = { (float) designs[k].b0, (float) designs[k].b1, (float) designs[k].b2, (float) designs[k].a1,
@@ -184,6 +212,16 @@ void StudioRotary::process (Frame left, Frame right, const StudioRotarySettings&
 
 void StudioRotary::processChunk (float* channel0, float* channel1, int n, const StudioRotarySettings& settings) noexcept
 {
+    filterIntoRing (channel0, n);
+    turnMotorsAndMicrophones (n, settings);
+    pickUpGeometry (n);
+    readRing (n);
+    toneAndMix (channel0, channel1, n, settings.hornBassMix);
+    writeIndex = (writeIndex + n) & ringMask;
+}
+
+void StudioRotary::filterIntoRing (const float* input, int n) noexcept
+{
     // The two filter chains are independent, so running them in one loop
     // lets their recursions overlap.
     Section chains[hornSections + drumSections];
@@ -191,7 +229,7 @@ void StudioRotary::processChunk (float* channel0, float* channel1, int n, const 
 
     for (int i = 0; i < n; ++i)
     {
-        float chain[2] { channel0[i], channel0[i] };
+        float chain[2] { input[i], input[i] };
 
         for (int k = 0; k < hornSections + drumSections; ++k)
         {
@@ -209,7 +247,10 @@ void StudioRotary::processChunk (float* channel0, float* channel1, int n, const 
     }
 
     std::copy (std::begin (chains), std::end (chains), sections);
+}
 
+void StudioRotary::turnMotorsAndMicrophones (int n, const StudioRotarySettings& settings) noexcept
+{
     const double hornTarget = settings.stop ? 0.0 : (settings.fast ? hornFastHz : hornSlowHz);
     const double drumTarget = settings.stop ? 0.0 : (settings.fast ? drumFastHz : drumSlowHz);
 
@@ -218,7 +259,7 @@ void StudioRotary::processChunk (float* channel0, float* channel1, int n, const 
     // first block after a reset starts in place.
     const double degrees = std::isfinite (settings.micAngleDegrees) ? (double) settings.micAngleDegrees
                                                                     : (double) defaultMicAngleDegrees;
-    const double halfAngle = 0.5 * std::clamp (degrees, 0.0, 180.0) * pi / 180.0;
+    const double halfAngle = 0.5 * std::clamp (degrees, 0.0, halfTurnDegrees) * pi / halfTurnDegrees;
     const float micCosTarget = (float) std::cos (halfAngle);
     const float micSinTarget = (float) std::sin (halfAngle);
 
@@ -232,11 +273,6 @@ void StudioRotary::processChunk (float* channel0, float* channel1, int n, const 
     float mc = micCos, ms = micSin;
     const float glide = micGlide;
 
-    const float mix = std::clamp (settings.hornBassMix, 0.0f, 1.0f);
-    const float hornShare = outputGain * mix;
-    const float drumShare = outputGain * (1.0f - mix);
-
-    // The motors and the microphones' glide, sample by sample.
     for (int i = 0; i < n; ++i)
     {
         horn.advance (hornTarget, radiansPerRevolutionSample);
@@ -253,6 +289,12 @@ void StudioRotary::processChunk (float* channel0, float* channel1, int n, const 
         micSinWork[i] = ms;
     }
 
+    micCos = mc;
+    micSin = ms;
+}
+
+void StudioRotary::pickUpGeometry (int n) noexcept
+{
     // Per lane, along the samples: f, the cosine of the angle between rotor
     // and microphone (the right microphone is the left one mirrored), and
     // from it the tap positions, the gains and the tone coefficient.
@@ -282,8 +324,12 @@ void StudioRotary::processChunk (float* channel0, float* channel1, int n, const 
             toneCoefficient[i] = toneBase + toneSlope * f;
         }
     }
+}
 
-    // The interpolated, weighted taps of the interleaved ring.
+void StudioRotary::readRing (int n) noexcept
+{
+    // The interpolated, weighted taps of the interleaved ring; they replace
+    // the tap positions.
     for (int l = 0; l < lanes; ++l)
     {
         const float* source = ring + lane.ring[l];
@@ -303,6 +349,13 @@ void StudioRotary::processChunk (float* channel0, float* channel1, int n, const 
             reflectionAt[i] = (r0 + (r1 - r0) * (reflectionAt[i] - (float) qr)) * reflectionGainWork[l][i];
         }
     }
+}
+
+void StudioRotary::toneAndMix (float* channel0, float* channel1, int n, float hornBassMix) noexcept
+{
+    const float mix = std::clamp (hornBassMix, 0.0f, 1.0f);
+    const float hornShare = outputGain * mix;
+    const float drumShare = outputGain * (1.0f - mix);
 
     // The horn's tone (on the drum lanes the coefficient is 1) and the mix.
     float state[lanes];
@@ -323,9 +376,6 @@ void StudioRotary::processChunk (float* channel0, float* channel1, int n, const 
     }
 
     std::copy (std::begin (state), std::end (state), tone);
-    micCos = mc;
-    micSin = ms;
-    writeIndex = (writeIndex + n) & ringMask;
 }
 
 } // namespace quarbell

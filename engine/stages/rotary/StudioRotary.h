@@ -95,14 +95,20 @@ private:
             // build up.
             const double step = speed * radiansPerSample;
             const double step2 = step * step;
-            const double c = 1.0 - step2 * 0.5 + step2 * step2 * (1.0 / 24.0);
-            const double s = step * (1.0 - step2 * (1.0 / 6.0));
+            const double c = 1.0 - step2 * cosine2 + step2 * step2 * cosine4;
+            const double s = step * (1.0 - step2 * sine3);
             const double nextCos = cosAngle * c - sinAngle * s;
             const double nextSin = sinAngle * c + cosAngle * s;
             const double norm = 1.5 - 0.5 * (nextCos * nextCos + nextSin * nextSin);
             cosAngle = nextCos * norm;
             sinAngle = nextSin * norm;
         }
+
+        // Taylor terms of cos (1/2!, 1/4!) and sin (1/3!). The norm above is
+        // one Newton step towards 1 / sqrt (length^2): 1.5 - 0.5 length^2.
+        static constexpr double cosine2 = 0.5;
+        static constexpr double cosine4 = 1.0 / 24.0;
+        static constexpr double sine3 = 1.0 / 6.0;
     };
 
     // The four pick-ups run as lanes of the same arithmetic: horn at the
@@ -122,7 +128,16 @@ private:
         int32_t ring[lanes] {}; // 0 reads the horn signal, 1 the drum's
     };
 
+    // One chunk, in phases: the crossover into the ring; the motors and the
+    // microphones' glide, sample by sample; each pick-up's geometry along
+    // the samples (tap positions, gains, tone); the weighted taps of the
+    // ring; the horn's tone and the mix into the two outputs.
     void processChunk (float* channel0, float* channel1, int n, const StudioRotarySettings& settings) noexcept;
+    void filterIntoRing (const float* input, int n) noexcept;
+    void turnMotorsAndMicrophones (int n, const StudioRotarySettings& settings) noexcept;
+    void pickUpGeometry (int n) noexcept;
+    void readRing (int n) noexcept;
+    void toneAndMix (float* channel0, float* channel1, int n, float hornBassMix) noexcept;
 
     double rate = 48000.0;
     double radiansPerRevolutionSample = 0.0; // 2 pi / rate

@@ -1,5 +1,6 @@
 // Writes the fuzzer's seed corpus: the default blob, one blob per factory
-// preset, and blobs with controller maps (learned, inverted, empty, hostile).
+// preset, blobs with controller maps (learned, inverted, empty, hostile), and
+// blobs with the tuning parameters (set, and hostile).
 #include <PluginProcessor.h>
 #include <Settings.h>
 #include <presets/FactoryPresets.h>
@@ -61,21 +62,37 @@ int main (int argc, char** argv)
     auto text = juce::String::fromUTF8 (
         static_cast<const char*> (standard.getData ()) + 8, static_cast<int> (standard.getSize ()) - 9)
                     .upToLastOccurrenceOf ("/>", false, false);
-    text << " controllers=\"12=drawbar0 12=drawbar1 13=drawbar0 99999999999999999999=volume 64=expression"
-            " 200=~vcMode 14==x 15=~~drawbar2 16="
-         << juce::String::repeatedString ("y", 80) << " 17=~percussion\"/>";
-    juce::MemoryBlock hostile;
-    const auto utf8 = text.toStdString ();
-    const auto length = static_cast<juce::uint32> (utf8.size () + 1);
-    hostile.append ("VC2!", 4);
-    for (int i = 0; i < 4; ++i)
+    // A blob around any settings text, header and length as the state writes them.
+    auto writeText = [&directory] (const juce::String& name, const juce::String& body)
     {
-        const auto byte = static_cast<char> ((length >> (8 * i)) & 0xff);
-        hostile.append (&byte, 1);
-    }
+        juce::MemoryBlock blob;
+        const auto utf8 = body.toStdString ();
+        const auto length = static_cast<juce::uint32> (utf8.size () + 1);
+        blob.append ("VC2!", 4);
 
-    hostile.append (utf8.data (), utf8.size () + 1);
-    ok = directory.getChildFile ("map-hostile.blob").replaceWithData (hostile.getData (), hostile.getSize ()) && ok;
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto byte = static_cast<char> ((length >> (8 * i)) & 0xff);
+            blob.append (&byte, 1);
+        }
+
+        blob.append (utf8.data (), utf8.size () + 1);
+        return directory.getChildFile (name).replaceWithData (blob.getData (), blob.getSize ());
+    };
+
+    ok = writeText ("map-hostile.blob",
+             text
+                 + " controllers=\"12=drawbar0 12=drawbar1 13=drawbar0 99999999999999999999=volume 64=expression"
+                   " 200=~vcMode 14==x 15=~~drawbar2 16="
+                 + juce::String::repeatedString ("y", 80) + " 17=~percussion\"/>")
+        && ok;
+
+    // Tuning: a played-with setting, then values no host should send (the
+    // text already names both, so these come twice, the second time bad).
+    processor.getParameters ()[quarbell::indexOf (quarbell::ParameterId::masterTune)]->setValue (0.6f);
+    processor.getParameters ()[quarbell::indexOf (quarbell::ParameterId::transpose)]->setValue (0.25f);
+    ok = writeMap ("tuned.blob") && ok;
+    ok = writeText ("tuned-hostile.blob", text + " masterTune=\"nan\" transpose=\"1e39\" masterTune=\"-0\"/>") && ok;
 
     return ok ? 0 : 1;
 }

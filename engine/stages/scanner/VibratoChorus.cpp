@@ -56,6 +56,8 @@ void VibratoChorus::Apply (Frame frame, const VibratoSetting& setting) noexcept
 
 namespace
 {
+constexpr double half = 0.5;
+
 constexpr double deepestPositionSeconds
     = *std::max_element (std::begin (vibratoDepthTable), std::end (vibratoDepthTable));
 } // namespace
@@ -94,8 +96,17 @@ void VibratoChorus::applyBlock (float* data, int numSamples, float mix, float de
     end = keep + numSamples;
     const float* line = buffer + skip;
 
+    for (int start = 0; start < numSamples; start += sweepChunk)
+    {
+        const int n = std::min (sweepChunk, numSamples - start);
+        advanceOscillator (n);
+        sweepTaps (data + start, line + start, n, mix, sweep);
+    }
+}
+
+void VibratoChorus::advanceOscillator (int numSamples) noexcept
+{
     const auto increment = (float) (rateHz / sampleRate);
-    const float dryShare = 1.0f - mix;
 
     for (int j = 0; j < numSamples; ++j)
     {
@@ -105,7 +116,18 @@ void VibratoChorus::applyBlock (float* data, int numSamples, float mix, float de
         if (oscillatorPhase >= 1.0f)
             oscillatorPhase -= std::floor (oscillatorPhase);
 
-        const double e = (std::sin (twoPi * (double) oscillatorPhase) * 0.5 + 0.5) * sweep;
+        oscillatorSine[j] = std::sin (twoPi * (double) oscillatorPhase);
+    }
+}
+
+void VibratoChorus::sweepTaps (float* data, const float* line, int numSamples, float mix, double sweep) const noexcept
+{
+    const float dryShare = 1.0f - mix;
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        // The read position swings over the whole sweep: (sin + 1) / 2 of it.
+        const double e = (oscillatorSine[j] * half + half) * sweep;
         const int f = (int) e;
         const double h0 = line[j + f];
         const double h1 = line[j + f + 1];

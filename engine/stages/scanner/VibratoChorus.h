@@ -49,7 +49,14 @@ public:
     void setPhase (float cycles) noexcept;
 
 private:
+    // The oscillator is worked out for this many samples at a time.
+    static constexpr int sweepChunk = 256;
+
+    // One block: the input after the history, then per chunk the
+    // oscillator's turn and the swept taps of the line.
     void applyBlock (float* data, int numSamples, float mix, float depth) noexcept;
+    void advanceOscillator (int numSamples) noexcept;
+    void sweepTaps (float* data, const float* line, int numSamples, float mix, double sweep) const noexcept;
 
     double sampleRate = 48000.0;
     float oscillatorPhase = 0.0f;
@@ -60,6 +67,9 @@ private:
     // One past the newest input sample in buffer. The zeroed buffer stands for
     // silence before the first block.
     int32_t end = historySize;
+
+    // The oscillator's sine, per sample of a chunk.
+    double oscillatorSine[sweepChunk] {};
 };
 
 } // namespace quarbell

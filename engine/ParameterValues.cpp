@@ -78,6 +78,21 @@ float normalisedFromPlain (const ParameterInfo& info, float v) noexcept
             return limit (0.0f, 1.0f, (clampToRange (info, v) - info.minimum) / (info.maximum - info.minimum));
     }
 }
+// A stored value as the organ reads it: a switch 0 or 1, a whole number rounded.
+float plainFromStored (const ParameterInfo& info, float stored) noexcept
+{
+    switch (info.kind)
+    {
+        case ParameterKind::toggle:
+            return stored >= 0.5f ? 1.0f : 0.0f;
+        case ParameterKind::choice:
+        case ParameterKind::integer:
+            return roundedToInt (stored);
+        case ParameterKind::continuous:
+        default:
+            return stored;
+    }
+}
 } // namespace
 
 ParameterValues::ParameterValues ()
@@ -108,38 +123,13 @@ void ParameterValues::setPlainValue (int index, float value)
 
 float ParameterValues::plainValue (int index) const
 {
-    const auto& info = parameterTable[(std::size_t) index];
-    const float v = stored[(std::size_t) index];
-
-    switch (info.kind)
-    {
-        case ParameterKind::toggle:
-            return v >= 0.5f ? 1.0f : 0.0f;
-        case ParameterKind::choice:
-        case ParameterKind::integer:
-            return roundedToInt (v);
-        case ParameterKind::continuous:
-        default:
-            return v;
-    }
+    return plainFromStored (parameterTable[(std::size_t) index], stored[(std::size_t) index]);
 }
 
 float asStoredValue (ParameterId id, float valueInOwnRange) noexcept
 {
     const auto& info = parameterInfo (id);
-    const float stored = storedFromNormalised (info, normalisedFromPlain (info, valueInOwnRange));
-
-    switch (info.kind)
-    {
-        case ParameterKind::toggle:
-            return stored >= 0.5f ? 1.0f : 0.0f;
-        case ParameterKind::choice:
-        case ParameterKind::integer:
-            return roundedToInt (stored);
-        case ParameterKind::continuous:
-        default:
-            return stored;
-    }
+    return plainFromStored (info, storedFromNormalised (info, normalisedFromPlain (info, valueInOwnRange)));
 }
 
 OrganSettings ParameterValues::organSettings () const

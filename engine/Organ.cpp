@@ -273,22 +273,35 @@ int Organ::renderPiece (float* upper, float* lower, int numSamples, int offset, 
     numChanges = 0;
     changes[numChanges++] = { 0, false, settings };
 
+    // The generator's settings from where it last rendered, and as the
+    // changes since leave them.
     auto generatorSettings = makeGeneratorSettings (settings);
+    auto latestGeneratorSettings = generatorSettings;
+    numGeneratorChanges = 0;
     bool pedalBusNeeded = pedalsHeard (generatorSettings);
     int rendered = 0; // the generator's samples so far
     int end = numSamples;
 
-    // The generator renders up to each event that touches it, then the event
-    // is applied: notes, and the settings the generator reads.
+    // The generator renders up to each event that touches the keys, with the
+    // settings changes up to there, then the event is applied.
     const auto renderKeysTo = [&] (int position) noexcept
     {
-        if (position <= rendered)
-            return;
+        if (position > rendered)
+        {
+            const int n = position - rendered;
 
-        const int n = position - rendered;
-        toneGenerator.process (frame (upper + rendered, n), frame (lower + rendered, n), frame (pedalBus + rendered, n),
-            generatorSettings);
-        rendered = position;
+            for (int c = 0; c < numGeneratorChanges; ++c)
+                generatorChanges[c].position -= rendered;
+
+            toneGenerator.process (frame (upper + rendered, n), frame (lower + rendered, n),
+                frame (pedalBus + rendered, n), generatorSettings, generatorChanges, numGeneratorChanges);
+            rendered = position;
+        }
+
+        if (numGeneratorChanges > 0)
+            generatorSettings = generatorChanges[numGeneratorChanges - 1].settings;
+
+        numGeneratorChanges = 0;
     };
 
     for (; next < numEvents; ++next)
@@ -326,14 +339,23 @@ int Organ::renderPiece (float* upper, float* lower, int numSamples, int offset, 
         if (!silence && before.values == settings.values)
             continue;
 
-        auto changed = generatorSettings;
-
-        if (followChanges (changed, before, settings))
+        if (followChanges (latestGeneratorSettings, before, settings))
         {
-            // The generator renders up to here with what it had.
-            renderKeysTo (at);
-            generatorSettings = changed;
-            pedalBusNeeded = pedalBusNeeded || pedalsHeard (generatorSettings);
+            // The generator hears the change from here on: it joins the list
+            // (a later change at the same sample replaces it).
+            if (numGeneratorChanges > 0 && generatorChanges[numGeneratorChanges - 1].position == at)
+                generatorChanges[numGeneratorChanges - 1].settings = latestGeneratorSettings;
+            else
+            {
+                // The piece's own limit keeps the list from filling; were it
+                // full, rendering up to here would change nothing.
+                if (numGeneratorChanges == maxChangesPerPiece)
+                    renderKeysTo (at);
+
+                generatorChanges[numGeneratorChanges++] = { at, latestGeneratorSettings };
+            }
+
+            pedalBusNeeded = pedalBusNeeded || pedalsHeard (latestGeneratorSettings);
         }
 
         recordChange (at, settings, silence);

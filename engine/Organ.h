@@ -142,6 +142,12 @@ private:
     SettingsChange changes[maxChangesPerPiece];
     int numChanges = 0;
 
+    // The generator's settings changes since it last rendered, positions in
+    // the piece: the generator takes them in one call, up to the next key
+    // event or the piece's end.
+    GeneratorSettingsChange generatorChanges[maxChangesPerPiece];
+    int numGeneratorChanges = 0;
+
     // The pedals of the piece being rendered, and whether a pedal drawbar is out.
     alignas (16) float pedalBus[maxPieceSize] {};
     bool pedalBusHeard = false;

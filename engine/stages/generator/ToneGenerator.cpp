@@ -327,35 +327,48 @@ float ToneGenerator::percussionDecayFactor (bool fast) const noexcept
 namespace
 {
 // acc[i] += coefficient[t] * source[t][i] for every term t in order, for
-// each sample on its own: the sum of a sample runs in the same order as
-// when each contribution is added one after the other. Written for each
-// count of terms, so that the coefficients stay in registers.
+// each sample i from `from` up to `to` on its own: the sum of a sample runs
+// in the same order as when each contribution is added one after the other.
+// Written for each count of terms, so that the coefficients stay in
+// registers. acc and the sources are aligned at sample 0.
 template <int Terms>
-void addTermsOf (double* acc, const double* coefficient, const double* const* source, int n) noexcept
+void addTermsOf (double* acc, const double* coefficient, const double* const* source, int from, int to) noexcept
 {
-    int i = 0;
+    int i = from;
 #if QUARBELL_SIMD_SSE2 || QUARBELL_SIMD_NEON
     using simd::Double2;
+
+    if ((i & 1) != 0 && i < to)
+    {
+        double a = acc[i];
+
+        for (int t = 0; t < Terms; ++t)
+            a += coefficient[t] * source[t][i];
+
+        acc[i] = a;
+        ++i;
+    }
+
     Double2 c[Terms > 0 ? Terms : 1];
-    const double* from[Terms > 0 ? Terms : 1];
+    const double* at[Terms > 0 ? Terms : 1];
 
     for (int t = 0; t < Terms; ++t)
     {
         c[t] = Double2::set1 (coefficient[t]);
-        from[t] = source[t];
+        at[t] = source[t];
     }
 
-    for (; i + 2 <= n; i += 2)
+    for (; i + 2 <= to; i += 2)
     {
         Double2 a = Double2::load (acc + i);
 
         for (int t = 0; t < Terms; ++t)
-            a = a + c[t] * Double2::load (from[t] + i);
+            a = a + c[t] * Double2::load (at[t] + i);
 
         a.store (acc + i);
     }
 #endif
-    for (; i < n; ++i)
+    for (; i < to; ++i)
     {
         double a = acc[i];
 
@@ -366,7 +379,7 @@ void addTermsOf (double* acc, const double* coefficient, const double* const* so
     }
 }
 
-using AddTermsFunction = void (*) (double*, const double*, const double* const*, int) noexcept;
+using AddTermsFunction = void (*) (double*, const double*, const double* const*, int, int) noexcept;
 
 template <std::size_t... Counts>
 constexpr std::array<AddTermsFunction, sizeof...(Counts)> addTermsByCount (std::index_sequence<Counts...>)
@@ -374,24 +387,83 @@ constexpr std::array<AddTermsFunction, sizeof...(Counts)> addTermsByCount (std::
     return { &addTermsOf<static_cast<int> (Counts)>... };
 }
 
-void addTerms (double* acc, const double* coefficient, const double* const* source, int terms, int n) noexcept
+void addTerms (
+    double* acc, const double* coefficient, const double* const* source, int terms, int from, int to) noexcept
 {
     static constexpr auto byCount = addTermsByCount (std::make_index_sequence<numDrawbars + 1> {});
-    byCount[static_cast<std::size_t> (terms)](acc, coefficient, source, n);
+    byCount[static_cast<std::size_t> (terms)](acc, coefficient, source, from, to);
+}
+
+bool sameTune (const GeneratorBlockSettings& a, const GeneratorBlockSettings& b) noexcept
+{
+    return a.masterTune == b.masterTune;
 }
 } // namespace
 
-void ToneGenerator::process (
-    Frame upperFrame, Frame lowerFrame, Frame pedalFrame, const GeneratorBlockSettings& s) noexcept
+void ToneGenerator::process (Frame upperFrame, Frame lowerFrame, Frame pedalFrame, const GeneratorBlockSettings& s,
+    const GeneratorSettingsChange* changes, int numChanges) noexcept
 {
     float* upper = upperFrame.samples;
     float* lower = lowerFrame.samples;
     float* pedal = pedalFrame.samples;
     const int numSamples = upperFrame.numSamples;
+    const GeneratorBlockSettings* current = &s;
+    int next = 0; // the first change not yet in force
+    Segment segments[chunkSize + 1];
 
-    for (int done = 0; done < numSamples; done += chunkSize)
-        renderChunk (upper + done, lower + done, pedal == nullptr ? nullptr : pedal + done,
-            std::min (chunkSize, numSamples - done), s);
+    for (int done = 0; done < numSamples;)
+    {
+        for (; next < numChanges && changes[next].position <= done; ++next)
+            current = &changes[next].settings;
+
+        // The changes within the chunk split it into segments. The wheels are
+        // read at one tune: a change of tune ends the chunk.
+        int n = std::min (chunkSize, numSamples - done);
+        int numSegments = 1;
+        segments[0].from = 0;
+        segments[0].settings = current;
+        int c = next;
+
+        for (; c < numChanges && changes[c].position < done + n; ++c)
+        {
+            // A change out of order counts as at the latest one before it.
+            const int at = std::max (changes[c].position - done, segments[numSegments - 1].from);
+
+            if (!sameTune (changes[c].settings, *current))
+            {
+                n = at;
+                break;
+            }
+
+            if (at == segments[numSegments - 1].from)
+            {
+                segments[numSegments - 1].settings = &changes[c].settings;
+                continue;
+            }
+
+            segments[numSegments - 1].to = at;
+            segments[numSegments].from = at;
+            segments[numSegments].settings = &changes[c].settings;
+            ++numSegments;
+        }
+
+        if (n == 0)
+        {
+            // Only an out-of-order change gets here: it is in force from the
+            // chunk's first sample, over those before it.
+            current = &changes[c].settings;
+            next = c + 1;
+            continue;
+        }
+
+        // A change at the cut may have been taken into a segment ending there.
+        while (numSegments > 1 && segments[numSegments - 1].from >= n)
+            --numSegments;
+
+        segments[numSegments - 1].to = n;
+        renderChunk (upper + done, lower + done, pedal == nullptr ? nullptr : pedal + done, n, segments, numSegments);
+        done += n;
+    }
 }
 
 // Every contribution (drawbar or percussion) is formed exactly as in a plain
@@ -399,29 +471,33 @@ void ToneGenerator::process (
 // in that same order, in double precision, then rounded to float once. The
 // work is arranged by key instead of by sample: the wheels a chunk needs are
 // read once, and a key whose envelope and contacts are settled adds its
-// drawbars over the whole chunk in one pass.
+// drawbars over each segment of the chunk in one pass.
 void ToneGenerator::renderChunk (
-    float* upper, float* lower, float* pedal, int n, const GeneratorBlockSettings& s) noexcept
+    float* upper, float* lower, float* pedal, int n, Segment* segments, int numSegments) noexcept
 {
-    const double upperScale = busScale * s.balance;
-    const double lowerScale = busScale * (1.0 - s.balance);
+    for (int g = 0; g < numSegments; ++g)
+    {
+        Segment& segment = segments[g];
+        const auto& s = *segment.settings;
+        segment.upperScale = busScale * s.balance;
+        segment.lowerScale = busScale * (1.0 - s.balance);
+        segment.leakageScale = leakageShare * s.leakage;
+
+        // Each pedal term's gain in the drawbar place its slots keep it in.
+        for (int t = 0; t < numDrawbars; ++t)
+            segment.pedalGains[t] = t < numPedalTerms ? s.pedalGain[pedalTerms[t].drawbar] * pedalTerms[t].level : 0.0f;
+    }
 
     ChunkPercussion percussion;
-    stepPercussion (percussion, n, s, upperScale);
-
-    // Each pedal term's gain in the drawbar place its slots keep it in.
-    float pedalGains[numDrawbars] {};
-
-    for (int t = 0; t < numPedalTerms; ++t)
-        pedalGains[t] = s.pedalGain[pedalTerms[t].drawbar] * pedalTerms[t].level;
+    stepPercussion (percussion, segments, numSegments);
 
     bool needSamples[numTonewheels] {};
     bool needLeaked[numTonewheels] {};
-    findWheelsToRead (needSamples, needLeaked, s, pedalGains, percussion.count > 0);
-    readWheels (needSamples, n, s.masterTune);
+    findWheelsToRead (needSamples, needLeaked, segments, numSegments, percussion.count > 0);
+    readWheels (needSamples, n, segments[0].settings->masterTune);
 
     const double* leaked[numTonewheels] {};
-    addLeakage (needLeaked, n, leakageShare * s.leakage, leaked);
+    addLeakage (needLeaked, segments, numSegments, leaked);
 
     alignas (16) double sum[numBuses][chunkSize];
 
@@ -429,7 +505,7 @@ void ToneGenerator::renderChunk (
         sum[upperBus][i] = sum[lowerBus][i] = sum[pedalBus][i] = 0.0;
 
     TailStarts tails;
-    const ChunkContext chunk { n, s, upperScale, lowerScale, pedalGains, leaked, percussion, tails };
+    const ChunkContext chunk { n, segments, numSegments, leaked, percussion, tails };
     bool anyUpperHeld = false;
 
     // The manuals' slots, then the pedals'.
@@ -448,7 +524,7 @@ void ToneGenerator::renderChunk (
     }
 
     noUpperKeyHeld = !anyUpperHeld;
-    renderPercussionTails (sum[upperBus], n, upperScale, s.percussionOn, tails);
+    renderPercussionTails (sum[upperBus], n, segments, numSegments, tails);
 
     for (int i = 0; i < n; ++i)
     {
@@ -463,53 +539,80 @@ void ToneGenerator::renderChunk (
 
 // The percussion envelope does not depend on the keys within a chunk. Once
 // the decay has finished, the fade takes the level on down to 0.
-void ToneGenerator::stepPercussion (
-    ChunkPercussion& percussion, int n, const GeneratorBlockSettings& s, double upperScale) noexcept
+void ToneGenerator::stepPercussion (ChunkPercussion& percussion, const Segment* segments, int numSegments) noexcept
 {
     percussion.count = 0;
 
-    for (int i = 0; i < n; ++i)
+    for (int g = 0; g < numSegments; ++g)
     {
-        if (percEnvelope > percussionThreshold)
-            percEnvelope *= s.percDecayFactor;
-        else if (percFade > 0.0)
-            percFade = std::max (0.0, percFade - percFadeStep);
+        const auto& segment = segments[g];
+        const auto& s = *segment.settings;
 
-        const bool sounding = s.percussionOn && percFade > 0.0;
-        percussion.level[i] = sounding ? percEnvelope * percFade : 0.0;
-        percussion.scale[i] = upperScale * percussion.level[i];
+        for (int i = segment.from; i < segment.to; ++i)
+        {
+            if (percEnvelope > percussionThreshold)
+                percEnvelope *= s.percDecayFactor;
+            else if (percFade > 0.0)
+                percFade = std::max (0.0, percFade - percFadeStep);
 
-        if (sounding)
-            percussion.count = i + 1;
+            const bool sounding = s.percussionOn && percFade > 0.0;
+            percussion.level[i] = sounding ? percEnvelope * percFade : 0.0;
+            percussion.scale[i] = segment.upperScale * percussion.level[i];
+
+            if (sounding)
+                percussion.count = i + 1;
+        }
     }
 }
 
 // The wheels the keys sound (with their leakage partners), the percussion's
-// wheels and the wheels of fading percussion tails. A drawbar at gain 0 adds
-// exact zeros: its wheel is not read for it.
-void ToneGenerator::findWheelsToRead (bool* needSamples, bool* needLeaked, const GeneratorBlockSettings& s,
-    const float* pedalGains, bool percussionSounds) const noexcept
+// wheels and the wheels of fading percussion tails, in any segment. A drawbar
+// at gain 0 adds exact zeros: its wheel is not read for it.
+void ToneGenerator::findWheelsToRead (
+    bool* needSamples, bool* needLeaked, const Segment* segments, int numSegments, bool percussionSounds) const noexcept
 {
+    // Each drawbar (pedal term) heard in some segment, and the percussion's drawbars.
+    bool upperHeard[numDrawbars] {};
+    bool lowerHeard[numDrawbars] {};
+    bool pedalHeard[numDrawbars] {};
+    bool percussionDrawbar[numDrawbars] {};
+
+    for (int g = 0; g < numSegments; ++g)
+    {
+        const auto& s = *segments[g].settings;
+
+        for (int k = 0; k < numDrawbars; ++k)
+        {
+            upperHeard[k] = upperHeard[k] || s.upperGain[k] != 0.0f;
+            lowerHeard[k] = lowerHeard[k] || s.lowerGain[k] != 0.0f;
+            pedalHeard[k] = pedalHeard[k] || segments[g].pedalGains[k] != 0.0f;
+        }
+
+        percussionDrawbar[s.percDrawbar] = percussionSounds;
+    }
+
     for (const auto& key : keySlots)
     {
         if (!key.active)
             continue;
 
         const bool isUpper = key.manual == upperManual;
-        const float* gains = isUpper ? s.upperGain : s.lowerGain;
+        const bool* heard = isUpper ? upperHeard : lowerHeard;
 
         for (int k = 0; k < numDrawbars; ++k)
-            if (gains[k] != 0.0f)
+            if (heard[k])
                 needLeaked[key.wheel[k]] = true;
 
-        if (isUpper && percussionSounds)
-            needSamples[key.wheel[s.percDrawbar]] = true;
+        if (isUpper)
+            for (int k = 0; k < numDrawbars; ++k)
+                if (percussionDrawbar[k])
+                    needSamples[key.wheel[k]] = true;
     }
 
     for (const auto& key : pedalSlots)
         if (key.active)
             for (int t = 0; t < numPedalTerms; ++t)
-                if (pedalGains[t] != 0.0f)
+                if (pedalHeard[t])
                     needLeaked[key.wheel[t]] = true;
 
     for (int w = 0; w < numTonewheels; ++w)
@@ -755,9 +858,10 @@ void ToneGenerator::readWheelBetweenSamples (int w, int n, const Kernel& kernel)
     wheelFrac[w] = fraction;
 }
 
-// x(w) = sample (w) + leakageScale x sample (partner of w); a wheel without a
-// partner is its own samples.
-void ToneGenerator::addLeakage (const bool* needLeaked, int n, double leakageScale, const double** leaked) noexcept
+// x(w) = sample (w) + leakageScale x sample (partner of w), with each
+// segment's scale; a wheel without a partner is its own samples.
+void ToneGenerator::addLeakage (
+    const bool* needLeaked, const Segment* segments, int numSegments, const double** leaked) noexcept
 {
     for (int w = 0; w < numTonewheels; ++w)
     {
@@ -776,8 +880,13 @@ void ToneGenerator::addLeakage (const bool* needLeaked, int n, double leakageSca
         const double* other = wheelSamples[partner - 1];
         double* out = leakedSamples[w];
 
-        for (int i = 0; i < n; ++i)
-            out[i] = own[i] + leakageScale * other[i];
+        for (int g = 0; g < numSegments; ++g)
+        {
+            const double leakageScale = segments[g].leakageScale;
+
+            for (int i = segments[g].from; i < segments[g].to; ++i)
+                out[i] = own[i] + leakageScale * other[i];
+        }
 
         leaked[w] = out;
     }
@@ -787,120 +896,142 @@ void ToneGenerator::addLeakage (const bool* needLeaked, int n, double leakageSca
 // pedals follow the balance as the lower manual does.
 void ToneGenerator::renderKey (KeySlot& key, double (*sum)[chunkSize], const ChunkContext& chunk) noexcept
 {
-    const auto& s = chunk.settings;
     const bool isUpper = key.manual == upperManual;
     const bool isPedal = key.manual == pedalDivision;
-    const double manualScale = isUpper ? chunk.upperScale : chunk.lowerScale;
-    const float* gains = isPedal ? chunk.pedalGains : isUpper ? s.upperGain : s.lowerGain;
     double* out = sum[isPedal ? pedalBus : isUpper ? upperBus : lowerBus];
 
     int lastContact = 0;
     for (int k = 0; k < numDrawbars; ++k)
         lastContact = std::max (lastContact, (int) key.contactDelay[k]);
 
+    // Settled at the chunk's start, a key stays settled through it: no
+    // setting moves its envelope or contacts.
     const bool settled = !key.released && key.envelope == 1.0f && key.age > lastContact
         && key.age <= std::numeric_limits<int32_t>::max () - chunk.n;
 
     if (settled)
-        addSettledKey (key, out, manualScale, gains, chunk);
+        addSettledKey (key, out, chunk);
     else
-        addChangingKey (key, out, manualScale, gains, chunk);
+        addChangingKey (key, out, chunk);
 
     if (settled)
         key.age += chunk.n;
 }
 
-// Envelope steady at 1, every contact closed: the same terms for the whole chunk.
-void ToneGenerator::addSettledKey (
-    const KeySlot& key, double* out, double manualScale, const float* gains, const ChunkContext& chunk) noexcept
+namespace
 {
-    const int n = chunk.n;
-    const double scale = manualScale * key.envelope;
-    double coefficient[numDrawbars];
-    const double* source[numDrawbars];
-    int terms = 0;
+// The drawbar gains of a key in a segment.
+template <typename Segment> const float* gainsOf (const KeySlot& key, const Segment& segment) noexcept
+{
+    if (key.manual == ToneGenerator::pedalDivision)
+        return segment.pedalGains;
 
-    for (int k = 0; k < numDrawbars; ++k)
-    {
-        if (gains[k] != 0.0f)
-        {
-            coefficient[terms] = scale * gains[k];
-            source[terms] = chunk.leaked[key.wheel[k]];
-            ++terms;
-        }
-    }
+    return key.manual == upperManual ? segment.settings->upperGain : segment.settings->lowerGain;
+}
+} // namespace
 
-    addTerms (out, coefficient, source, terms, n);
-
+// Envelope steady at 1, every contact closed: the same terms for a whole segment.
+void ToneGenerator::addSettledKey (const KeySlot& key, double* out, const ChunkContext& chunk) noexcept
+{
+    const bool isUpper = key.manual == upperManual;
     const auto& percussion = chunk.percussion;
 
-    if (key.manual == upperManual && percussion.count > 0)
+    for (int g = 0; g < chunk.numSegments; ++g)
     {
-        const double* percSource = wheelSamples[key.wheel[chunk.settings.percDrawbar]];
+        const auto& segment = chunk.segments[g];
+        const float* gains = gainsOf (key, segment);
+        const double scale = (isUpper ? segment.upperScale : segment.lowerScale) * key.envelope;
+        double coefficient[numDrawbars];
+        const double* source[numDrawbars];
+        int terms = 0;
 
-        for (int i = 0; i < percussion.count; ++i)
-            out[i] += percussion.scale[i] * percSource[i];
+        for (int k = 0; k < numDrawbars; ++k)
+        {
+            if (gains[k] != 0.0f)
+            {
+                coefficient[terms] = scale * gains[k];
+                source[terms] = chunk.leaked[key.wheel[k]];
+                ++terms;
+            }
+        }
+
+        addTerms (out, coefficient, source, terms, segment.from, segment.to);
+
+        if (isUpper && segment.from < percussion.count)
+        {
+            const double* percSource = wheelSamples[key.wheel[segment.settings->percDrawbar]];
+            const int end = std::min (segment.to, percussion.count);
+
+            for (int i = segment.from; i < end; ++i)
+                out[i] += percussion.scale[i] * percSource[i];
+        }
     }
 }
 
 // Sample by sample: the envelope ramps, contacts close, the release may end.
-void ToneGenerator::addChangingKey (
-    KeySlot& key, double* out, double manualScale, const float* gains, const ChunkContext& chunk) noexcept
+void ToneGenerator::addChangingKey (KeySlot& key, double* out, const ChunkContext& chunk) noexcept
 {
-    const auto& s = chunk.settings;
     const auto& percussion = chunk.percussion;
     const bool isUpper = key.manual == upperManual;
-    const double* percSource = wheelSamples[key.wheel[s.percDrawbar]];
 
-    for (int i = 0; i < chunk.n && key.active; ++i)
+    for (int g = 0; g < chunk.numSegments && key.active; ++g)
     {
-        if (key.released)
-        {
-            key.envelope -= s.releaseStep;
+        const auto& segment = chunk.segments[g];
+        const auto& s = *segment.settings;
+        const float* gains = gainsOf (key, segment);
+        const double manualScale = isUpper ? segment.upperScale : segment.lowerScale;
+        const double* percSource = wheelSamples[key.wheel[s.percDrawbar]];
 
-            if (key.envelope <= 0.0f)
+        for (int i = segment.from; i < segment.to && key.active; ++i)
+        {
+            if (key.released)
             {
-                // Still heard in this sample, with the value reached.
-                key.active = false;
-                key.released = false;
+                key.envelope -= s.releaseStep;
+
+                if (key.envelope <= 0.0f)
+                {
+                    // Still heard in this sample, with the value reached.
+                    key.active = false;
+                    key.released = false;
+                }
             }
-        }
-        else if (key.envelope > 1.0f)
-        {
-            key.envelope -= s.keyClickStep;
-            if (key.envelope < 1.0f)
-                key.envelope = 1.0f;
-        }
-        else if (key.envelope < 1.0f)
-        {
-            key.envelope += s.keyClickStep;
-            if (key.envelope > 1.0f)
-                key.envelope = 1.0f;
-        }
+            else if (key.envelope > 1.0f)
+            {
+                key.envelope -= s.keyClickStep;
+                if (key.envelope < 1.0f)
+                    key.envelope = 1.0f;
+            }
+            else if (key.envelope < 1.0f)
+            {
+                key.envelope += s.keyClickStep;
+                if (key.envelope > 1.0f)
+                    key.envelope = 1.0f;
+            }
 
-        // Saturating, so a key held for hours keeps its contacts closed.
-        if (key.age < std::numeric_limits<int32_t>::max ())
-            ++key.age;
+            // Saturating, so a key held for hours keeps its contacts closed.
+            if (key.age < std::numeric_limits<int32_t>::max ())
+                ++key.age;
 
-        const double scale = manualScale * key.envelope;
-        double value = out[i];
+            const double scale = manualScale * key.envelope;
+            double value = out[i];
 
-        for (int k = 0; k < numDrawbars; ++k)
-            if (gains[k] != 0.0f && key.age > key.contactDelay[k])
-                value += scale * gains[k] * chunk.leaked[key.wheel[k]][i];
+            for (int k = 0; k < numDrawbars; ++k)
+                if (gains[k] != 0.0f && key.age > key.contactDelay[k])
+                    value += scale * gains[k] * chunk.leaked[key.wheel[k]][i];
 
-        if (isUpper && i < percussion.count)
-            value += percussion.scale[i] * percSource[i];
+            if (isUpper && i < percussion.count)
+                value += percussion.scale[i] * percSource[i];
 
-        out[i] = value;
+            out[i] = value;
 
-        if (!key.active && isUpper && i < percussion.count && percussion.level[i] > 0.0)
-        {
-            auto& tails = chunk.tails;
-            tails.wheel[tails.count] = key.wheel[s.percDrawbar];
-            tails.from[tails.count] = i + 1;
-            tails.level[tails.count] = percussion.level[i];
-            ++tails.count;
+            if (!key.active && isUpper && i < percussion.count && percussion.level[i] > 0.0)
+            {
+                auto& tails = chunk.tails;
+                tails.wheel[tails.count] = key.wheel[s.percDrawbar];
+                tails.from[tails.count] = i + 1;
+                tails.level[tails.count] = percussion.level[i];
+                ++tails.count;
+            }
         }
     }
 }
@@ -908,7 +1039,7 @@ void ToneGenerator::addChangingKey (
 // Each tail falls linearly to 0 within percFadeMs of its last start; a key
 // ending on a wheel whose tail still sounds adds its level to it.
 void ToneGenerator::renderPercussionTails (
-    double* out, int n, double upperScale, bool heard, const TailStarts& starts) noexcept
+    double* out, int n, const Segment* segments, int numSegments, const TailStarts& starts) noexcept
 {
     bool sounding[numTonewheels] {};
 
@@ -939,19 +1070,25 @@ void ToneGenerator::renderPercussionTails (
             }
         };
 
-        for (int i = 0; i < n; ++i)
+        for (int g = 0; g < numSegments; ++g)
         {
-            start (i);
+            const double upperScale = segments[g].upperScale;
+            const bool heard = segments[g].settings->percussionOn;
 
-            if (level <= 0.0)
-                continue;
+            for (int i = segments[g].from; i < segments[g].to; ++i)
+            {
+                start (i);
 
-            level -= step;
+                if (level <= 0.0)
+                    continue;
 
-            if (level <= 0.0)
-                level = 0.0;
-            else if (heard)
-                out[i] += upperScale * level * wheel[i];
+                level -= step;
+
+                if (level <= 0.0)
+                    level = 0.0;
+                else if (heard)
+                    out[i] += upperScale * level * wheel[i];
+            }
         }
 
         start (n); // a key that ended on the last sample: its tail starts with the next chunk

@@ -27,6 +27,14 @@ struct GeneratorBlockSettings
     float masterTune = 440.0f; // A4 in Hz: every wheel's pitch moves by masterTune / 440
 };
 
+// New settings from one sample of a process call on (counted from the call's
+// first sample).
+struct GeneratorSettingsChange
+{
+    int position = 0;
+    GeneratorBlockSettings settings;
+};
+
 // The 91 turning tonewheels, the 64 key slots of both manuals, the 32 slots
 // of the pedals and the single-trigger percussion. Renders the upper manual
 // into one bus, the lower manual into another and the pedals into a third.
@@ -77,8 +85,13 @@ public:
 
     // pedal (may be null: the pedals are not heard) receives the pedal bus.
     // Renders upper.numSamples samples of each bus; a pedal frame without
-    // samples leaves the pedals unheard.
-    void process (Frame upper, Frame lower, Frame pedal, const GeneratorBlockSettings& settings) noexcept;
+    // samples leaves the pedals unheard. settings hold from the first sample,
+    // each of changes (positions in ascending order; a later one at the same
+    // position wins, one at or past the end is not heard) from its position
+    // on. The output and the state after are exactly those of rendering the
+    // stretches between changes in calls of their own.
+    void process (Frame upper, Frame lower, Frame pedal, const GeneratorBlockSettings& settings,
+        const GeneratorSettingsChange* changes = nullptr, int numChanges = 0) noexcept;
 
     // Per-block values, from parameter values and the sample rate.
     static float drawbarGain (float drawbarValue) noexcept;
@@ -149,14 +162,25 @@ private:
         int count = 0;
     };
 
-    // What every key of a chunk shares.
+    // The samples of a chunk that share one set of settings, with the values
+    // worked out from them.
+    struct Segment
+    {
+        int from = 0; // first sample in the chunk
+        int to = 0; // one past the last
+        const GeneratorBlockSettings* settings = nullptr;
+        double upperScale = 0.0;
+        double lowerScale = 0.0;
+        double leakageScale = 0.0;
+        float pedalGains[numDrawbars] {}; // per drawbar place of a pedal slot
+    };
+
+    // What every key of a chunk shares. The segments cover the chunk in order.
     struct ChunkContext
     {
         int n;
-        const GeneratorBlockSettings& settings;
-        double upperScale;
-        double lowerScale;
-        const float* pedalGains; // per drawbar place of a pedal slot
+        const Segment* segments;
+        int numSegments;
         const double* const* leaked; // per wheel, for the wheels read
         const ChunkPercussion& percussion;
         TailStarts& tails;
@@ -166,26 +190,24 @@ private:
     int32_t contactDelay (int contactStep) const noexcept; // samples until a contact closes
     void selectTables (int sampleRate);
     void freeAllSlots () noexcept;
-    void renderChunk (
-        float* upper, float* lower, float* pedal, int numSamples, const GeneratorBlockSettings& settings) noexcept;
+    // Renders n samples (at most a chunk) at the tune of the first segment.
+    void renderChunk (float* upper, float* lower, float* pedal, int n, Segment* segments, int numSegments) noexcept;
 
     // The phases of a chunk, in order.
-    void stepPercussion (
-        ChunkPercussion& percussion, int n, const GeneratorBlockSettings& s, double upperScale) noexcept;
-    void findWheelsToRead (bool* needSamples, bool* needLeaked, const GeneratorBlockSettings& s,
-        const float* pedalGains, bool percussionSounds) const noexcept;
+    void stepPercussion (ChunkPercussion& percussion, const Segment* segments, int numSegments) noexcept;
+    void findWheelsToRead (bool* needSamples, bool* needLeaked, const Segment* segments, int numSegments,
+        bool percussionSounds) const noexcept;
     void readWheels (const bool* needSamples, int n, float masterTune) noexcept;
     void tuneWheels (float masterTune) noexcept;
     void readWheelsBetweenSamples (const bool* needSamples, int n, bool homing) noexcept;
     template <bool Homing, typename Kernel>
     void readWheelBetweenSamples (int wheel, int n, const Kernel& kernel) noexcept;
-    void addLeakage (const bool* needLeaked, int n, double leakageScale, const double** leaked) noexcept;
+    void addLeakage (const bool* needLeaked, const Segment* segments, int numSegments, const double** leaked) noexcept;
     void renderKey (KeySlot& key, double (*sum)[chunkSize], const ChunkContext& chunk) noexcept;
-    void addSettledKey (
-        const KeySlot& key, double* out, double manualScale, const float* gains, const ChunkContext& chunk) noexcept;
-    void addChangingKey (
-        KeySlot& key, double* out, double manualScale, const float* gains, const ChunkContext& chunk) noexcept;
-    void renderPercussionTails (double* out, int n, double upperScale, bool heard, const TailStarts& starts) noexcept;
+    void addSettledKey (const KeySlot& key, double* out, const ChunkContext& chunk) noexcept;
+    void addChangingKey (KeySlot& key, double* out, const ChunkContext& chunk) noexcept;
+    void renderPercussionTails (
+        double* out, int n, const Segment* segments, int numSegments, const TailStarts& starts) noexcept;
     void advanceWheels (int n) noexcept;
 
     KeySlot keySlots[numKeySlots];

@@ -2,6 +2,8 @@
 
 #include "simd/Simd.h"
 
+#include <cstring>
+
 namespace quarbell
 {
 
@@ -100,6 +102,7 @@ bool Organ::prepare (double sampleRate, int maxBlockSize)
     reverb.prepare (sampleRate, largest);
     swell.prepare (sampleRate, largest);
     volume.prepare (sampleRate, largest);
+    lastGeneratorSettingsKnown = false; // steps per sample of the old rate
     reset ();
     return true;
 }
@@ -213,19 +216,52 @@ GeneratorBlockSettings Organ::makeGeneratorSettings (const OrganSettings& settin
     return s;
 }
 
-bool Organ::followChanges (
-    GeneratorBlockSettings& s, const OrganSettings& before, const OrganSettings& after) const noexcept
+Organ::ParameterMask Organ::changedParameters (const OrganSettings& before, const OrganSettings& after) noexcept
+{
+    // A message moves one value or a few: pairs of values with the same bits
+    // are passed over at once, the others compared as numbers.
+    ParameterMask moved = 0;
+    const auto differs = [&] (int i) noexcept
+    {
+        if (!(before.values[static_cast<std::size_t> (i)] == after.values[static_cast<std::size_t> (i)]))
+            moved |= ParameterMask { 1 } << i;
+    };
+
+    int i = 0;
+
+    for (; i + 2 <= numParameters; i += 2)
+    {
+        uint64_t a = 0, b = 0;
+        std::memcpy (&a, &before.values[static_cast<std::size_t> (i)], sizeof a);
+        std::memcpy (&b, &after.values[static_cast<std::size_t> (i)], sizeof b);
+
+        if (a != b)
+        {
+            differs (i);
+            differs (i + 1);
+        }
+    }
+
+    for (; i < numParameters; ++i)
+        differs (i);
+
+    return moved;
+}
+
+bool Organ::followChanges (GeneratorBlockSettings& s, ParameterMask moved, const OrganSettings& after) const noexcept
 {
     bool changed = false;
 
-    for (int i = 0; i < numParameters; ++i)
-        if (!(before.values[static_cast<std::size_t> (i)] == after.values[static_cast<std::size_t> (i)]))
-            changed = updateGeneratorSettings (s, static_cast<ParameterId> (i), after) || changed;
+    for (; moved != 0; moved &= moved - 1)
+    {
+        const auto id = static_cast<ParameterId> (__builtin_ctzll (moved));
+        changed = updateGeneratorSettings (s, id, after) || changed;
+    }
 
     return changed;
 }
 
-void Organ::recordChange (int position, const OrganSettings& settings, bool silence) noexcept
+void Organ::recordChange (int position, const OrganSettings& settings, ParameterMask moved, bool silence) noexcept
 {
     auto& last = changes[numChanges - 1];
 
@@ -233,12 +269,14 @@ void Organ::recordChange (int position, const OrganSettings& settings, bool sile
     {
         last.settings = settings;
         last.silence = last.silence || silence;
+        last.moved |= moved;
         return;
     }
 
     auto& change = changes[numChanges++];
     change.position = position;
     change.silence = silence;
+    change.moved = moved;
     change.settings = settings;
 }
 
@@ -271,11 +309,18 @@ int Organ::renderPiece (float* upper, float* lower, int numSamples, int offset, 
     OrganSettings& settings, const MidiEvent* events, int numEvents, int& next, OrganListener* listener) noexcept
 {
     numChanges = 0;
-    changes[numChanges++] = { 0, false, settings };
+    changes[numChanges++] = { 0, false, 0, settings };
+
+    if (lastGeneratorSettingsKnown)
+        followChanges (lastGeneratorSettings, changedParameters (lastGeneratorSource, settings), settings);
+    else
+        lastGeneratorSettings = makeGeneratorSettings (settings);
+
+    lastGeneratorSettingsKnown = true;
 
     // The generator's settings from where it last rendered, and as the
     // changes since leave them.
-    auto generatorSettings = makeGeneratorSettings (settings);
+    auto generatorSettings = lastGeneratorSettings;
     auto latestGeneratorSettings = generatorSettings;
     numGeneratorChanges = 0;
     bool pedalBusNeeded = pedalsHeard (generatorSettings);
@@ -335,11 +380,12 @@ int Organ::renderPiece (float* upper, float* lower, int numSamples, int offset, 
         const OrganSettings before = settings;
         midiInput.handle (event, settings, toneGenerator, listener);
         const bool silence = reach == MidiInput::Reach::silence;
+        const ParameterMask moved = changedParameters (before, settings);
 
-        if (!silence && before.values == settings.values)
+        if (!silence && moved == 0)
             continue;
 
-        if (followChanges (latestGeneratorSettings, before, settings))
+        if (followChanges (latestGeneratorSettings, moved, settings))
         {
             // The generator hears the change from here on: it joins the list
             // (a later change at the same sample replaces it).
@@ -358,23 +404,30 @@ int Organ::renderPiece (float* upper, float* lower, int numSamples, int offset, 
             pedalBusNeeded = pedalBusNeeded || pedalsHeard (latestGeneratorSettings);
         }
 
-        recordChange (at, settings, silence);
+        recordChange (at, settings, moved, silence);
     }
 
     renderKeysTo (end);
+    lastGeneratorSettings = latestGeneratorSettings;
+    lastGeneratorSource = settings;
     pedalBusHeard = pedalBusNeeded;
     renderEffects (upper, lower, end);
     return end;
 }
 
 template <typename StageSettings, typename Make, typename Run>
-void Organ::runInStretches (int numSamples, Make makeSettings, Run run) noexcept
+void Organ::runInStretches (int numSamples, ParameterMask reach, Make makeSettings, Run run) noexcept
 {
     int start = 0;
     StageSettings current = makeSettings (changes[0]);
 
     for (int k = 1; k < numChanges; ++k)
     {
+        // The same stage settings as the change before, which are current
+        // or the same as them.
+        if ((changes[k].moved & reach) == 0 && !changes[k].silence && !changes[k - 1].silence)
+            continue;
+
         const StageSettings next = makeSettings (changes[k]);
 
         if (same (next, current))
@@ -399,7 +452,8 @@ void Organ::renderEffects (float* upper, float* lower, int numSamples) noexcept
     }
 
     runInStretches<ScannerStretch> (
-        numSamples, [] (const SettingsChange& c) { return scannerStretch (c.settings, ParameterId::vcUpOnOff); },
+        numSamples, bit (ParameterId::vcUpOnOff) | bit (ParameterId::vcMode),
+        [] (const SettingsChange& c) { return scannerStretch (c.settings, ParameterId::vcUpOnOff); },
         [this, upper] (int from, int n, const ScannerStretch& s)
         {
             if (s.on)
@@ -407,7 +461,8 @@ void Organ::renderEffects (float* upper, float* lower, int numSamples) noexcept
         });
 
     runInStretches<ScannerStretch> (
-        numSamples, [] (const SettingsChange& c) { return scannerStretch (c.settings, ParameterId::vcDownOnOff); },
+        numSamples, bit (ParameterId::vcDownOnOff) | bit (ParameterId::vcMode),
+        [] (const SettingsChange& c) { return scannerStretch (c.settings, ParameterId::vcDownOnOff); },
         [this, lower] (int from, int n, const ScannerStretch& s)
         {
             if (s.on)
@@ -422,13 +477,14 @@ void Organ::renderEffects (float* upper, float* lower, int numSamples) noexcept
     // The gain stages compare the parameter and work out its gain once per
     // stretch: a pedal sending dozens of messages a block costs no more.
     runInStretches<float> (
-        numSamples, [] (const SettingsChange& c) { return c.settings[ParameterId::expression]; },
+        numSamples, bit (ParameterId::expression),
+        [] (const SettingsChange& c) { return c.settings[ParameterId::expression]; },
         [this, upper, lower] (int from, int n, float expression)
         { swell.process (frame (upper + from, n), frame (lower + from, n), { expressionGain (expression) }); });
 
     // From here channel 0 carries the mono organ.
     runInStretches<PreampDriveSettings> (
-        numSamples,
+        numSamples, bit (ParameterId::leslieGain),
         [] (const SettingsChange& c) { return PreampDriveSettings { c.settings[ParameterId::leslieGain] }; },
         [this, upper, lower] (int from, int n, const PreampDriveSettings& s)
         { preampDrive.process (frame (upper + from, n), frame (lower + from, n), s); });
@@ -437,7 +493,7 @@ void Organ::renderEffects (float* upper, float* lower, int numSamples) noexcept
         return;
 
     runInStretches<ReverbStretch> (
-        numSamples,
+        numSamples, bit (ParameterId::roomSize) | bit (ParameterId::reverbMix) | bit (ParameterId::reverbAttenuation),
         [] (const SettingsChange& c)
         {
             return ReverbStretch { c.silence,
@@ -456,12 +512,15 @@ void Organ::renderEffects (float* upper, float* lower, int numSamples) noexcept
         return;
 
     runInStretches<CabinetSettings> (
-        numSamples, [] (const SettingsChange& c) { return cabinetSettings (c.settings); },
+        numSamples,
+        bit (ParameterId::rotaryModel) | bit (ParameterId::leslieOnOff) | bit (ParameterId::FastLeslie)
+            | bit (ParameterId::rotaryStop) | bit (ParameterId::leslieHQBass) | bit (ParameterId::micAngle),
+        [] (const SettingsChange& c) { return cabinetSettings (c.settings); },
         [this, upper, lower] (int from, int n, const CabinetSettings& s)
         { cabinet.process (frame (upper + from, n), frame (lower + from, n), s); });
 
     runInStretches<float> (
-        numSamples, [] (const SettingsChange& c) { return c.settings[ParameterId::volume]; },
+        numSamples, bit (ParameterId::volume), [] (const SettingsChange& c) { return c.settings[ParameterId::volume]; },
         [this, upper, lower] (int from, int n, float decibels)
         { volume.process (frame (upper + from, n), frame (lower + from, n), { volumeGain (decibels) }); });
 }

@@ -46,8 +46,9 @@ public:
     static constexpr int defaultSplitPoint = MidiInput::defaultSplitPoint;
 
     // Settings changes one piece remembers; a piece with more ends early at
-    // the next change.
-    static constexpr int maxChangesPerPiece = 32;
+    // the next change. Every stage pays a little per piece: a fader sweep of
+    // a hundred messages in a block still renders in one.
+    static constexpr int maxChangesPerPiece = 128;
 
     Organ ();
 
@@ -88,11 +89,18 @@ public:
     const ControllerMap& controllers () const noexcept { return midiInput.controllers (); }
 
 private:
+    // A bit per parameter, by ParameterId.
+    using ParameterMask = uint64_t;
+    static_assert (numParameters <= 64);
+
+    static constexpr ParameterMask bit (ParameterId id) noexcept { return ParameterMask { 1 } << indexOf (id); }
+
     // The settings from one sample of a piece on, until the next change.
     struct SettingsChange
     {
         int position = 0;
         bool silence = false; // all sound off here: the reverb's tail goes too
+        ParameterMask moved = 0; // the parameters that differ from the change before
         OrganSettings settings;
     };
 
@@ -104,22 +112,24 @@ private:
     // parameter the generator does not read.
     bool updateGeneratorSettings (
         GeneratorBlockSettings& s, ParameterId id, const OrganSettings& settings) const noexcept;
-    // Takes every parameter that changed; true when the generator hears a change.
-    bool followChanges (
-        GeneratorBlockSettings& s, const OrganSettings& before, const OrganSettings& after) const noexcept;
+    static ParameterMask changedParameters (const OrganSettings& before, const OrganSettings& after) noexcept;
+    // Takes every parameter that moved; true when the generator hears a change.
+    bool followChanges (GeneratorBlockSettings& s, ParameterMask moved, const OrganSettings& after) const noexcept;
 
     // Renders up to numSamples (the piece at offset in a block of
     // blockSamples) with the events from `next` on that fall into it; returns
     // the samples rendered, fewer when the piece ran out of room for changes.
     int renderPiece (float* upper, float* lower, int numSamples, int offset, int blockSamples, OrganSettings& settings,
         const MidiEvent* events, int numEvents, int& next, OrganListener* listener) noexcept;
-    void recordChange (int position, const OrganSettings& settings, bool silence) noexcept;
+    void recordChange (int position, const OrganSettings& settings, ParameterMask moved, bool silence) noexcept;
     void renderEffects (float* upper, float* lower, int numSamples) noexcept;
 
     // Runs one stage over the piece in runs of equal stage settings, so a
-    // stage is split only where a change reaches it.
+    // stage is split only where a change reaches it. reach: the parameters
+    // its settings are made from; a change that moved none of them (and is
+    // no all sound off) leaves them as they were.
     template <typename StageSettings, typename Make, typename Run>
-    void runInStretches (int numSamples, Make makeSettings, Run run) noexcept;
+    void runInStretches (int numSamples, ParameterMask reach, Make makeSettings, Run run) noexcept;
 
     // The pedals join the lower manual after its scanner: they get no vibrato.
     void addPedalBus (float* lower, int numSamples) noexcept;
@@ -147,6 +157,12 @@ private:
     // event or the piece's end.
     GeneratorSettingsChange generatorChanges[maxChangesPerPiece];
     int numGeneratorChanges = 0;
+
+    // The generator's settings as the last piece left them, with the values
+    // they were made from: the next piece takes only what moved since.
+    GeneratorBlockSettings lastGeneratorSettings;
+    OrganSettings lastGeneratorSource;
+    bool lastGeneratorSettingsKnown = false;
 
     // The pedals of the piece being rendered, and whether a pedal drawbar is out.
     alignas (16) float pedalBus[maxPieceSize] {};

@@ -41,16 +41,23 @@ void GainStage::process (Frame leftFrame, Frame rightFrame, const GainSettings& 
         return;
     }
 
+    // The gain in a register: the samples written may not be read back
+    // into the glide's chain of arithmetic.
+    const float c = coefficient;
+    float g = gain;
+
     for (int i = 0; i < numSamples; ++i)
     {
-        gain += coefficient * (target - gain);
+        g += c * (target - g);
 
-        if (std::abs (target - gain) < snapDistance)
-            gain = target;
+        if (std::abs (target - g) < snapDistance)
+            g = target;
 
-        left[i] *= gain;
-        right[i] *= gain;
+        left[i] *= g;
+        right[i] *= g;
     }
+
+    gain = g;
 }
 
 float expressionGain (float expression) noexcept

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -326,60 +327,69 @@ float ToneGenerator::percussionDecayFactor (bool fast) const noexcept
 
 namespace
 {
-// acc[i] += coefficient[t] * source[t][i] for every term t in order, for
-// each sample i from `from` up to `to` on its own: the sum of a sample runs
-// in the same order as when each contribution is added one after the other.
-// Written for each count of terms, so that the coefficients stay in
-// registers. acc and the sources are aligned at sample 0.
+// acc[i] += coefficient[r][drawbar[t]] * source[t][i] for every term t in
+// order, for each sample i of each run r (bounds[r] up to bounds[r + 1]) on
+// its own: the sum of a sample runs in the same order as when each
+// contribution is added one after the other. Written for each count of
+// terms, so that the coefficients stay in registers. acc and the sources
+// are aligned at sample 0.
 template <int Terms>
-void addTermsOf (double* acc, const double* coefficient, const double* const* source, int from, int to) noexcept
+void addTermsOf (double* acc, const double (*coefficient)[numDrawbars], const int* drawbar, const double* const* source,
+    const int* bounds, int numRuns) noexcept
 {
-    int i = from;
-#if QUARBELL_SIMD_SSE2 || QUARBELL_SIMD_NEON
-    using simd::Double2;
-
-    if ((i & 1) != 0 && i < to)
-    {
-        double a = acc[i];
-
-        for (int t = 0; t < Terms; ++t)
-            a += coefficient[t] * source[t][i];
-
-        acc[i] = a;
-        ++i;
-    }
-
-    Double2 c[Terms > 0 ? Terms : 1];
-    const double* at[Terms > 0 ? Terms : 1];
+    const double* from[Terms > 0 ? Terms : 1];
 
     for (int t = 0; t < Terms; ++t)
-    {
-        c[t] = Double2::set1 (coefficient[t]);
-        at[t] = source[t];
-    }
+        from[t] = source[t];
 
-    for (; i + 2 <= to; i += 2)
+    for (int r = 0; r < numRuns; ++r)
     {
-        Double2 a = Double2::load (acc + i);
+        double c[Terms > 0 ? Terms : 1];
 
         for (int t = 0; t < Terms; ++t)
-            a = a + c[t] * Double2::load (at[t] + i);
+            c[t] = coefficient[r][drawbar[t]];
 
-        a.store (acc + i);
-    }
+        const auto addOne = [acc, &from, &c] (int i) noexcept
+        {
+            double a = acc[i];
+
+            for (int t = 0; t < Terms; ++t)
+                a += c[t] * from[t][i];
+
+            acc[i] = a;
+        };
+
+        const int to = bounds[r + 1];
+        int i = bounds[r];
+#if QUARBELL_SIMD_SSE2 || QUARBELL_SIMD_NEON
+        using simd::Double2;
+
+        // Lanes start at even samples.
+        if ((i & 1) != 0 && i < to)
+            addOne (i++);
+
+        Double2 lanes[Terms > 0 ? Terms : 1];
+
+        for (int t = 0; t < Terms; ++t)
+            lanes[t] = Double2::set1 (c[t]);
+
+        for (; i + 2 <= to; i += 2)
+        {
+            Double2 a = Double2::load (acc + i);
+
+            for (int t = 0; t < Terms; ++t)
+                a = a + lanes[t] * Double2::load (from[t] + i);
+
+            a.store (acc + i);
+        }
 #endif
-    for (; i < to; ++i)
-    {
-        double a = acc[i];
-
-        for (int t = 0; t < Terms; ++t)
-            a += coefficient[t] * source[t][i];
-
-        acc[i] = a;
+        for (; i < to; ++i)
+            addOne (i);
     }
 }
 
-using AddTermsFunction = void (*) (double*, const double*, const double* const*, int, int) noexcept;
+using AddTermsFunction
+    = void (*) (double*, const double (*)[numDrawbars], const int*, const double* const*, const int*, int) noexcept;
 
 template <std::size_t... Counts>
 constexpr std::array<AddTermsFunction, sizeof...(Counts)> addTermsByCount (std::index_sequence<Counts...>)
@@ -387,11 +397,20 @@ constexpr std::array<AddTermsFunction, sizeof...(Counts)> addTermsByCount (std::
     return { &addTermsOf<static_cast<int> (Counts)>... };
 }
 
-void addTerms (
-    double* acc, const double* coefficient, const double* const* source, int terms, int from, int to) noexcept
+void addTerms (double* acc, const double (*coefficient)[numDrawbars], const int* drawbar, const double* const* source,
+    int terms, const int* bounds, int numRuns) noexcept
 {
     static constexpr auto byCount = addTermsByCount (std::make_index_sequence<numDrawbars + 1> {});
-    byCount[static_cast<std::size_t> (terms)](acc, coefficient, source, from, to);
+    byCount[static_cast<std::size_t> (terms)](acc, coefficient, drawbar, source, bounds, numRuns);
+}
+
+// Equal to the bit: a run may go on with the same value.
+bool sameBits (double a, double b) noexcept
+{
+    uint64_t x = 0, y = 0;
+    std::memcpy (&x, &a, sizeof x);
+    std::memcpy (&y, &b, sizeof y);
+    return x == y;
 }
 
 bool sameTune (const GeneratorBlockSettings& a, const GeneratorBlockSettings& b) noexcept
@@ -504,8 +523,17 @@ void ToneGenerator::renderChunk (
     for (int i = 0; i < n; ++i)
         sum[upperBus][i] = sum[lowerBus][i] = sum[pedalBus][i] = 0.0;
 
+    SettledTerms settledTerms[numBuses];
+    findSettledTerms (settledTerms, segments, numSegments);
+    bool onePercussionDrawbar = true;
+
+    for (int g = 1; g < numSegments; ++g)
+        onePercussionDrawbar
+            = onePercussionDrawbar && segments[g].settings->percDrawbar == segments[0].settings->percDrawbar;
+
     TailStarts tails;
-    const ChunkContext chunk { n, segments, numSegments, leaked, percussion, tails };
+    const ChunkContext chunk { n, segments, numSegments, settledTerms, onePercussionDrawbar, leaked, percussion,
+        tails };
     bool anyUpperHeld = false;
 
     // The manuals' slots, then the pedals'.
@@ -880,15 +908,69 @@ void ToneGenerator::addLeakage (
         const double* other = wheelSamples[partner - 1];
         double* out = leakedSamples[w];
 
-        for (int g = 0; g < numSegments; ++g)
+        // In runs of segments with the same leakage.
+        for (int g = 0; g < numSegments;)
         {
             const double leakageScale = segments[g].leakageScale;
+            const int from = segments[g].from;
 
-            for (int i = segments[g].from; i < segments[g].to; ++i)
+            for (++g; g < numSegments && sameBits (segments[g].leakageScale, leakageScale);)
+                ++g;
+
+            const int to = segments[g - 1].to;
+
+            for (int i = from; i < to; ++i)
                 out[i] = own[i] + leakageScale * other[i];
         }
 
         leaked[w] = out;
+    }
+}
+
+// A settled key's envelope is exactly 1: its coefficients are those of its
+// bus, the same for every settled key of the bus.
+void ToneGenerator::findSettledTerms (SettledTerms* terms, const Segment* segments, int numSegments) const noexcept
+{
+    for (int bus = 0; bus < numBuses; ++bus)
+    {
+        auto& bt = terms[bus];
+        const float* runGains = nullptr;
+        double runScale = 0.0;
+        unsigned heard = 0; // a bit per drawbar
+        bt.numRuns = 0;
+
+        for (int g = 0; g < numSegments; ++g)
+        {
+            const auto& segment = segments[g];
+            const float* gains = bus == pedalBus ? segment.pedalGains
+                : bus == upperBus                ? segment.settings->upperGain
+                                                 : segment.settings->lowerGain;
+            const double scale = bus == upperBus ? segment.upperScale : segment.lowerScale;
+
+            // A segment with the gains and scale of the run before goes on with it.
+            if (runGains != nullptr && sameBits (scale, runScale)
+                && std::memcmp (gains, runGains, sizeof (float) * numDrawbars) == 0)
+                continue;
+
+            double* c = bt.coefficient[bt.numRuns];
+            bt.bounds[bt.numRuns++] = segment.from;
+
+            for (int k = 0; k < numDrawbars; ++k)
+            {
+                c[k] = scale * gains[k];
+                heard |= gains[k] != 0.0f ? 1u << k : 0u;
+            }
+
+            runGains = gains;
+            runScale = scale;
+        }
+
+        bt.bounds[bt.numRuns] = segments[numSegments - 1].to;
+        bt.count = 0;
+
+        for (int k = 0; k < numDrawbars; ++k)
+            if ((heard & (1u << k)) != 0)
+                bt.drawbar[bt.count++] = k;
     }
 }
 
@@ -930,41 +1012,42 @@ template <typename Segment> const float* gainsOf (const KeySlot& key, const Segm
 }
 } // namespace
 
-// Envelope steady at 1, every contact closed: the same terms for a whole segment.
+// Envelope steady at 1, every contact closed: the same terms for the whole
+// chunk, their coefficients per segment.
 void ToneGenerator::addSettledKey (const KeySlot& key, double* out, const ChunkContext& chunk) noexcept
 {
     const bool isUpper = key.manual == upperManual;
+    const auto& terms = chunk.settledTerms[key.manual == pedalDivision ? pedalBus : isUpper ? upperBus : lowerBus];
+    const double* source[numDrawbars];
+
+    for (int t = 0; t < terms.count; ++t)
+        source[t] = chunk.leaked[key.wheel[terms.drawbar[t]]];
+
+    addTerms (out, terms.coefficient, terms.drawbar, source, terms.count, terms.bounds, terms.numRuns);
+
     const auto& percussion = chunk.percussion;
 
-    for (int g = 0; g < chunk.numSegments; ++g)
+    if (!isUpper || percussion.count == 0)
+        return;
+
+    if (chunk.onePercussionDrawbar)
+    {
+        const double* percSource = wheelSamples[key.wheel[chunk.segments[0].settings->percDrawbar]];
+
+        for (int i = 0; i < percussion.count; ++i)
+            out[i] += percussion.scale[i] * percSource[i];
+
+        return;
+    }
+
+    for (int g = 0; g < chunk.numSegments && chunk.segments[g].from < percussion.count; ++g)
     {
         const auto& segment = chunk.segments[g];
-        const float* gains = gainsOf (key, segment);
-        const double scale = (isUpper ? segment.upperScale : segment.lowerScale) * key.envelope;
-        double coefficient[numDrawbars];
-        const double* source[numDrawbars];
-        int terms = 0;
+        const double* percSource = wheelSamples[key.wheel[segment.settings->percDrawbar]];
+        const int end = std::min (segment.to, percussion.count);
 
-        for (int k = 0; k < numDrawbars; ++k)
-        {
-            if (gains[k] != 0.0f)
-            {
-                coefficient[terms] = scale * gains[k];
-                source[terms] = chunk.leaked[key.wheel[k]];
-                ++terms;
-            }
-        }
-
-        addTerms (out, coefficient, source, terms, segment.from, segment.to);
-
-        if (isUpper && segment.from < percussion.count)
-        {
-            const double* percSource = wheelSamples[key.wheel[segment.settings->percDrawbar]];
-            const int end = std::min (segment.to, percussion.count);
-
-            for (int i = segment.from; i < end; ++i)
-                out[i] += percussion.scale[i] * percSource[i];
-        }
+        for (int i = segment.from; i < end; ++i)
+            out[i] += percussion.scale[i] * percSource[i];
     }
 }
 

@@ -166,13 +166,26 @@ private:
     // worked out from them.
     struct Segment
     {
-        int from = 0; // first sample in the chunk
-        int to = 0; // one past the last
-        const GeneratorBlockSettings* settings = nullptr;
-        double upperScale = 0.0;
-        double lowerScale = 0.0;
-        double leakageScale = 0.0;
-        float pedalGains[numDrawbars] {}; // per drawbar place of a pedal slot
+        int from; // first sample in the chunk
+        int to; // one past the last
+        const GeneratorBlockSettings* settings;
+        double upperScale;
+        double lowerScale;
+        double leakageScale;
+        float pedalGains[numDrawbars]; // per drawbar place of a pedal slot
+    };
+
+    // The drawbar terms a settled key of one bus adds: the drawbars heard in
+    // some segment of the chunk (in another segment such a term adds exact
+    // zeros), with every drawbar's coefficient in each run of segments where
+    // the bus's gains and scale stay the same.
+    struct SettledTerms
+    {
+        int count;
+        int drawbar[numDrawbars];
+        int numRuns;
+        int bounds[chunkSize + 1]; // run r covers bounds[r] up to bounds[r + 1]
+        double coefficient[chunkSize][numDrawbars]; // per run, by drawbar
     };
 
     // What every key of a chunk shares. The segments cover the chunk in order.
@@ -181,6 +194,8 @@ private:
         int n;
         const Segment* segments;
         int numSegments;
+        const SettledTerms* settledTerms; // per bus
+        bool onePercussionDrawbar; // every segment sounds the same drawbar
         const double* const* leaked; // per wheel, for the wheels read
         const ChunkPercussion& percussion;
         TailStarts& tails;
@@ -203,6 +218,7 @@ private:
     template <bool Homing, typename Kernel>
     void readWheelBetweenSamples (int wheel, int n, const Kernel& kernel) noexcept;
     void addLeakage (const bool* needLeaked, const Segment* segments, int numSegments, const double** leaked) noexcept;
+    void findSettledTerms (SettledTerms* terms, const Segment* segments, int numSegments) const noexcept;
     void renderKey (KeySlot& key, double (*sum)[chunkSize], const ChunkContext& chunk) noexcept;
     void addSettledKey (const KeySlot& key, double* out, const ChunkContext& chunk) noexcept;
     void addChangingKey (KeySlot& key, double* out, const ChunkContext& chunk) noexcept;

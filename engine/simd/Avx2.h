@@ -73,10 +73,12 @@ private:
 
 struct Double4
 {
+    static constexpr int lanes = 4;
     __m256d v;
 
     static Double4 set1 (double x) noexcept { return { _mm256_set1_pd (x) }; }
     static Double4 loadUnaligned (const double* p) noexcept { return { _mm256_loadu_pd (p) }; }
+    void storeUnaligned (double* p) const noexcept { _mm256_storeu_pd (p, v); }
 
     static Float4 toFloat4 (Double4 x) noexcept { return { _mm256_cvtpd_ps (x.v) }; }
 
@@ -104,6 +106,10 @@ inline Float8 operator* (Float8 a, Float8 b) noexcept
 inline Double4 operator+ (Double4 a, Double4 b) noexcept
 {
     return { _mm256_add_pd (a.v, b.v) };
+}
+inline Double4 operator- (Double4 a, Double4 b) noexcept
+{
+    return { _mm256_sub_pd (a.v, b.v) };
 }
 inline Double4 operator* (Double4 a, Double4 b) noexcept
 {

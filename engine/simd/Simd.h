@@ -125,13 +125,16 @@ private:
 
 struct Double2
 {
+    static constexpr int lanes = 2;
     __m128d v;
 
     static Double2 set1 (double x) noexcept { return { _mm_set1_pd (x) }; }
     static Double2 load (const double* p) noexcept { return { _mm_load_pd (p) }; }
     void store (double* p) const noexcept { _mm_store_pd (p, v); }
     static Double2 loadUnaligned (const double* p) noexcept { return { _mm_loadu_pd (p) }; }
+    void storeUnaligned (double* p) const noexcept { _mm_storeu_pd (p, v); }
     friend Double2 operator+ (Double2 a, Double2 b) noexcept { return { _mm_add_pd (a.v, b.v) }; }
+    friend Double2 operator- (Double2 a, Double2 b) noexcept { return { _mm_sub_pd (a.v, b.v) }; }
     friend Double2 operator* (Double2 a, Double2 b) noexcept { return { _mm_mul_pd (a.v, b.v) }; }
 
     // Two pairs rounded to float: lo's lanes first.
@@ -198,13 +201,16 @@ struct Float4
 
 struct Double2
 {
+    static constexpr int lanes = 2;
     float64x2_t v;
 
     static Double2 set1 (double x) noexcept { return { vdupq_n_f64 (x) }; }
     static Double2 load (const double* p) noexcept { return { vld1q_f64 (p) }; }
     void store (double* p) const noexcept { vst1q_f64 (p, v); }
     static Double2 loadUnaligned (const double* p) noexcept { return { vld1q_f64 (p) }; }
+    void storeUnaligned (double* p) const noexcept { vst1q_f64 (p, v); }
     friend Double2 operator+ (Double2 a, Double2 b) noexcept { return { vaddq_f64 (a.v, b.v) }; }
+    friend Double2 operator- (Double2 a, Double2 b) noexcept { return { vsubq_f64 (a.v, b.v) }; }
     friend Double2 operator* (Double2 a, Double2 b) noexcept { return { vmulq_f64 (a.v, b.v) }; }
 
     static Float4 toFloat4 (Double2 lo, Double2 hi) noexcept
@@ -297,6 +303,7 @@ struct Float4
 
 struct Double2
 {
+    static constexpr int lanes = 2;
     double v[2];
 
     static Double2 set1 (double x) noexcept { return { { x, x } }; }
@@ -307,7 +314,9 @@ struct Double2
         p[1] = v[1];
     }
     static Double2 loadUnaligned (const double* p) noexcept { return { { p[0], p[1] } }; }
+    void storeUnaligned (double* p) const noexcept { store (p); }
     friend Double2 operator+ (Double2 a, Double2 b) noexcept { return { { a.v[0] + b.v[0], a.v[1] + b.v[1] } }; }
+    friend Double2 operator- (Double2 a, Double2 b) noexcept { return { { a.v[0] - b.v[0], a.v[1] - b.v[1] } }; }
     friend Double2 operator* (Double2 a, Double2 b) noexcept { return { { a.v[0] * b.v[0], a.v[1] * b.v[1] } }; }
 
     static Float4 toFloat4 (Double2 lo, Double2 hi) noexcept
@@ -317,6 +326,12 @@ struct Double2
 };
 
 #endif
+
+// sin x and cos x for n arguments, within 2.5e-16 of the exact values for
+// |x| up to 2e8 (the maths library beyond). No maths library and only IEEE
+// double +, - and *, so every build, vector or not, gives the same bits.
+void sines (const double* x, double* sine, int n) noexcept;
+void sinesAndCosines (const double* x, double* sine, double* cosine, int n) noexcept;
 
 // Interpolated taps of consecutive samples: lane l reads base[l + q] and
 // base[l + q + 1], q its position truncated, and blends them by the

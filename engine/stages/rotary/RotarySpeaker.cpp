@@ -251,19 +251,20 @@ void RotarySpeaker::turnRotors (int numSamples, bool fast) noexcept
         horn += advance;
         bass += bassRatio * advance;
 
-        const double theta = twoPi * horn;
-        hornSin[i] = std::sin (theta);
-        hornCos[i] = std::cos (theta);
-        bassSin[i] = std::sin (twoPi * bass);
+        hornTheta[i] = twoPi * horn;
+        bassTheta[i] = twoPi * bass;
     }
-
-    // The lanes past the chunk's end read from a horn facing the first path.
-    std::fill (hornSin + numSamples, hornSin + numSamples + laneRoom, 0.0);
-    std::fill (hornCos + numSamples, hornCos + numSamples + laneRoom, 1.0);
 
     rotorSpeed = speed;
     hornAngle = horn;
     bassAngle = bass;
+
+    simd::sinesAndCosines (hornTheta, hornSin, hornCos, numSamples);
+    simd::sines (bassTheta, bassSin, numSamples);
+
+    // The lanes past the chunk's end read from a horn facing the first path.
+    std::fill (hornSin + numSamples, hornSin + numSamples + laneRoom, 0.0);
+    std::fill (hornCos + numSamples, hornCos + numSamples + laneRoom, 1.0);
 }
 
 void RotarySpeaker::readHornPaths (int from, int numSamples) noexcept

@@ -119,8 +119,11 @@ private:
     alignas (32) float rightWork[lineSize] {}; // right horn output
     float bassWork[lineSize] {}; // filtered bass, then the bass output
 
-    // Per sample of the chunk: the sine and cosine of the horn's angle and
-    // the sine of the bass rotor's.
+    // Per sample of the chunk: the horn's and the bass rotor's angles in
+    // radians, the sine and cosine of the horn's and the sine of the bass
+    // rotor's.
+    double hornTheta[rotorChunk] {};
+    double bassTheta[rotorChunk] {};
     alignas (32) double hornSin[rotorChunk + laneRoom] {};
     alignas (32) double hornCos[rotorChunk + laneRoom] {};
     double bassSin[rotorChunk] {};

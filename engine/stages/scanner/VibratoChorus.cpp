@@ -1,5 +1,6 @@
 #include "stages/scanner/VibratoChorus.h"
 
+#include "simd/Simd.h"
 #include "stages/scanner/VibratoTables.h"
 
 #include <algorithm>
@@ -116,8 +117,10 @@ void VibratoChorus::advanceOscillator (int numSamples) noexcept
         if (oscillatorPhase >= 1.0f)
             oscillatorPhase -= std::floor (oscillatorPhase);
 
-        oscillatorSine[j] = std::sin (twoPi * (double) oscillatorPhase);
+        oscillatorAngle[j] = twoPi * (double) oscillatorPhase;
     }
+
+    simd::sines (oscillatorAngle, oscillatorSine, numSamples);
 }
 
 void VibratoChorus::sweepTaps (float* data, const float* line, int numSamples, float mix, double sweep) const noexcept

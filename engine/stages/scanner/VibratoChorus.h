@@ -68,7 +68,8 @@ private:
     // silence before the first block.
     int32_t end = historySize;
 
-    // The oscillator's sine, per sample of a chunk.
+    // The oscillator's angle in radians and its sine, per sample of a chunk.
+    double oscillatorAngle[sweepChunk] {};
     double oscillatorSine[sweepChunk] {};
 };
 

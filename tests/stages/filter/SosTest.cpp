@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 #if defined(__SSE2__) || defined(__x86_64__)
@@ -257,4 +258,85 @@ TEST (Sos, SilenceAfterSignalDecaysToZero)
                 tail = std::max (tail, std::abs (silence[i]));
             EXPECT_LT (tail, 1e-4f) << (int) family << " @ " << rate;
         }
+}
+
+// One cascade after another as one wavefront: the same bits, output and
+// state, as the two run in turn, however long the two are (a pass boundary
+// of the vector code inside, at or outside the joint) and whatever their
+// gains, over blocks of changing size.
+TEST (Sos, ThenGivesTheBitsOfOneCascadeAfterTheOther)
+{
+    // A chain of n sections, each a gentle resonance, with its overall gain.
+    struct Chain
+    {
+        std::vector<float> sos, gains;
+
+        Chain (int n, float gain, float seed)
+        {
+            for (int s = 0; s < n; ++s)
+            {
+                const float r = 0.3f + 0.01f * (float) ((s * 7 + (int) seed) % 40);
+                sos.insert (sos.end (), { 0.6f, 0.2f * seed, -0.1f, 1.0f, -r, 0.25f * r * r });
+                gains.push_back (1.0f);
+            }
+
+            gains.push_back (gain);
+        }
+
+        SosSet set () const { return { sos.data (), gains.data (), (int32_t) (gains.size () - 1) }; }
+    };
+
+    struct Case
+    {
+        int first, second;
+        float firstGain, secondGain;
+    };
+    const Case cases[] {
+        { 30, 2, 0.105855852f, 0.9f }, // the horn and its high-pass
+        { 25, 1, 0.0118539995f, 0.99f }, // the preamp and the low cut
+        { 1, 1, 2.0f, 0.5f },
+        { 3, 1, 1.0f, 1.0f }, // unity gains: nothing multiplied
+        { 4, 4, 0.5f, 1.0f },
+        { 16, 16, 0.25f, 4.0f }, // the joint on a four-lane pass boundary
+        { 8, 9, 3.0f, 1.0f }, // the joint inside a pass
+        { 0, 5, 0.5f, 2.0f }, // an empty first cascade still applies its gain
+        { 30, 30, 0.75f, 1.5f },
+    };
+    const int blocks[] { 512, 1, 37, 300, 8, 1000 };
+
+    for (const auto& c : cases)
+    {
+        const Chain a (c.first, c.firstGain, 1.0f), b (c.second, c.secondGain, 2.0f);
+        Sos turnA, turnB, chainA, chainB;
+        turnA.bind (a.set ());
+        turnB.bind (b.set ());
+        chainA.bind (a.set ());
+        chainB.bind (b.set ());
+        auto inTurn = noise (1858, 7u);
+        auto chained = inTurn;
+        size_t at = 0;
+
+        for (int n : blocks)
+        {
+            turnA.SosApply ({ inTurn.data () + at, n, 48000 });
+            turnB.SosApply ({ inTurn.data () + at, n, 48000 });
+            chainA.SosApplyThen (chainB, { chained.data () + at, n, 48000 });
+            at += (size_t) n;
+        }
+
+        const std::string name = std::to_string (c.first) + " then " + std::to_string (c.second);
+
+        for (float v : inTurn)
+            ASSERT_TRUE (std::isfinite (v)) << name;
+
+        ASSERT_EQ (0, std::memcmp (inTurn.data (), chained.data (), inTurn.size () * sizeof (float))) << name;
+
+        for (int s = 0; s < Sos::maxSections; ++s)
+        {
+            EXPECT_EQ (turnA.state1 (s), chainA.state1 (s)) << name << " section " << s;
+            EXPECT_EQ (turnA.state2 (s), chainA.state2 (s)) << name << " section " << s;
+            EXPECT_EQ (turnB.state1 (s), chainB.state1 (s)) << name << " section " << s;
+            EXPECT_EQ (turnB.state2 (s), chainB.state2 (s)) << name << " section " << s;
+        }
+    }
 }

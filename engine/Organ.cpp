@@ -76,6 +76,8 @@ bool pedalsHeard (const GeneratorBlockSettings& s) noexcept
 
 Organ::Organ ()
 {
+    std::fill (std::begin (drawbarGainValue), std::end (drawbarGainValue), 0x7fc00000u); // NaN: no value yet
+
     // Until the host's prepare, every stage is set up for the highest table
     // rate, as the generator is after construction.
     prepare (192000.0, maxPieceSize);
@@ -152,31 +154,30 @@ void Organ::reset () noexcept
     midiInput.reset ();
 }
 
-bool Organ::updateGeneratorSettings (
-    GeneratorBlockSettings& s, ParameterId id, const OrganSettings& settings) const noexcept
+bool Organ::updateGeneratorSettings (GeneratorBlockSettings& s, ParameterId id, const OrganSettings& settings) noexcept
 {
     const int i = indexOf (id);
     const float value = settings[id];
 
     if (i >= indexOf (ParameterId::drawbar0) && i <= indexOf (ParameterId::drawbar8))
     {
-        s.upperGain[i - indexOf (ParameterId::drawbar0)] = ToneGenerator::drawbarGain (value);
+        s.upperGain[i - indexOf (ParameterId::drawbar0)] = drawbarGain (value);
         return true;
     }
 
     if (i >= indexOf (ParameterId::lowdrawbar0) && i <= indexOf (ParameterId::lowdrawbar8))
     {
-        s.lowerGain[i - indexOf (ParameterId::lowdrawbar0)] = ToneGenerator::drawbarGain (value);
+        s.lowerGain[i - indexOf (ParameterId::lowdrawbar0)] = drawbarGain (value);
         return true;
     }
 
     switch (id)
     {
         case ParameterId::pedaldrawbar0:
-            s.pedalGain[0] = ToneGenerator::drawbarGain (value);
+            s.pedalGain[0] = drawbarGain (value);
             return true;
         case ParameterId::pedaldrawbar1:
-            s.pedalGain[1] = ToneGenerator::drawbarGain (value);
+            s.pedalGain[1] = drawbarGain (value);
             return true;
         case ParameterId::keyClickLevel:
             s.keyClickStep = toneGenerator.keyClickStep (value);
@@ -205,7 +206,22 @@ bool Organ::updateGeneratorSettings (
     }
 }
 
-GeneratorBlockSettings Organ::makeGeneratorSettings (const OrganSettings& settings) const noexcept
+float Organ::drawbarGain (float value) noexcept
+{
+    uint32_t bits = 0;
+    std::memcpy (&bits, &value, sizeof bits);
+    const auto entry = static_cast<std::size_t> ((bits * 2654435761u) >> (32 - drawbarGainBits));
+
+    if (drawbarGainValue[entry] != bits || !(value == value))
+    {
+        drawbarGainValue[entry] = bits;
+        drawbarGainOfValue[entry] = ToneGenerator::drawbarGain (value);
+    }
+
+    return drawbarGainOfValue[entry];
+}
+
+GeneratorBlockSettings Organ::makeGeneratorSettings (const OrganSettings& settings) noexcept
 {
     GeneratorBlockSettings s;
     s.releaseStep = toneGenerator.releaseStep ();
@@ -248,7 +264,7 @@ Organ::ParameterMask Organ::changedParameters (const OrganSettings& before, cons
     return moved;
 }
 
-bool Organ::followChanges (GeneratorBlockSettings& s, ParameterMask moved, const OrganSettings& after) const noexcept
+bool Organ::followChanges (GeneratorBlockSettings& s, ParameterMask moved, const OrganSettings& after) noexcept
 {
     bool changed = false;
 
@@ -377,10 +393,11 @@ int Organ::renderPiece (float* upper, float* lower, int numSamples, int offset, 
         if (reach != MidiInput::Reach::parameters)
             renderKeysTo (at);
 
-        const OrganSettings before = settings;
+        // Every change is remembered: the last one holds the settings as
+        // they were before this event.
         midiInput.handle (event, settings, toneGenerator, listener);
         const bool silence = reach == MidiInput::Reach::silence;
-        const ParameterMask moved = changedParameters (before, settings);
+        const ParameterMask moved = changedParameters (changes[numChanges - 1].settings, settings);
 
         if (!silence && moved == 0)
             continue;
@@ -476,11 +493,38 @@ void Organ::renderEffects (float* upper, float* lower, int numSamples) noexcept
 
     // The gain stages compare the parameter and work out its gain once per
     // stretch: a pedal sending dozens of messages a block costs no more.
-    runInStretches<float> (
-        numSamples, bit (ParameterId::expression),
-        [] (const SettingsChange& c) { return c.settings[ParameterId::expression]; },
-        [this, upper, lower] (int from, int n, float expression)
-        { swell.process (frame (upper + from, n), frame (lower + from, n), { expressionGain (expression) }); });
+    // When both glide in the piece, their glides are worked out together
+    // first, the serial arithmetic of each beside the other's.
+    const int numSwell = gainStretches (swellStretches, numSamples, ParameterId::expression, expressionGain);
+    int numVolume = 0;
+    bool together = false;
+
+    if (tap == OutputTap::output && (numSwell > 1 || !swell.restsAt (swellStretches[0].settings)))
+    {
+        numVolume = gainStretches (volumeStretches, numSamples, ParameterId::volume, volumeGain);
+        together = numVolume > 1 || !volume.restsAt (volumeStretches[0].settings);
+
+        if (together)
+            GainStage::glideTogether (
+                swell, swellStretches, numSwell, swellGains, volume, volumeStretches, numVolume, volumeGains);
+    }
+
+    const auto runGain = [this, upper, lower, together] (
+                             GainStage& stage, const GainStretch* stretches, int count, const float* gains) noexcept
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            const auto& s = stretches[k];
+            const Frame left = frame (upper + s.from, s.numSamples), right = frame (lower + s.from, s.numSamples);
+
+            if (!together)
+                stage.process (left, right, s.settings);
+            else if (!s.leavesAlone)
+                GainStage::apply (left, right, gains + s.from);
+        }
+    };
+
+    runGain (swell, swellStretches, numSwell, swellGains);
 
     // From here channel 0 carries the mono organ.
     runInStretches<PreampDriveSettings> (
@@ -519,10 +563,21 @@ void Organ::renderEffects (float* upper, float* lower, int numSamples) noexcept
         [this, upper, lower] (int from, int n, const CabinetSettings& s)
         { cabinet.process (frame (upper + from, n), frame (lower + from, n), s); });
 
+    if (!together)
+        numVolume = gainStretches (volumeStretches, numSamples, ParameterId::volume, volumeGain);
+
+    runGain (volume, volumeStretches, numVolume, volumeGains);
+}
+
+int Organ::gainStretches (GainStretch* stretches, int numSamples, ParameterId id, float (*gainOf) (float)) noexcept
+{
+    int count = 0;
     runInStretches<float> (
-        numSamples, bit (ParameterId::volume), [] (const SettingsChange& c) { return c.settings[ParameterId::volume]; },
-        [this, upper, lower] (int from, int n, float decibels)
-        { volume.process (frame (upper + from, n), frame (lower + from, n), { volumeGain (decibels) }); });
+        numSamples, bit (id), [id] (const SettingsChange& c) { return c.settings[id]; },
+        [stretches, gainOf, &count] (int from, int n, float value) {
+            stretches[count++] = { from, n, { gainOf (value) }, false };
+        });
+    return count;
 }
 
 void Organ::addPedalBus (float* lower, int numSamples) noexcept

@@ -107,14 +107,14 @@ private:
     static void keepInRange (OrganSettings& settings) noexcept;
     Frame frame (float* samples, int numSamples) const noexcept { return { samples, numSamples, sampleRateHz }; }
 
-    GeneratorBlockSettings makeGeneratorSettings (const OrganSettings& settings) const noexcept;
+    GeneratorBlockSettings makeGeneratorSettings (const OrganSettings& settings) noexcept;
     // Takes one parameter's value into the generator's settings; false for a
     // parameter the generator does not read.
-    bool updateGeneratorSettings (
-        GeneratorBlockSettings& s, ParameterId id, const OrganSettings& settings) const noexcept;
+    bool updateGeneratorSettings (GeneratorBlockSettings& s, ParameterId id, const OrganSettings& settings) noexcept;
     static ParameterMask changedParameters (const OrganSettings& before, const OrganSettings& after) noexcept;
     // Takes every parameter that moved; true when the generator hears a change.
-    bool followChanges (GeneratorBlockSettings& s, ParameterMask moved, const OrganSettings& after) const noexcept;
+    bool followChanges (GeneratorBlockSettings& s, ParameterMask moved, const OrganSettings& after) noexcept;
+    float drawbarGain (float value) noexcept;
 
     // Renders up to numSamples (the piece at offset in a block of
     // blockSamples) with the events from `next` on that fall into it; returns
@@ -130,6 +130,10 @@ private:
     // no all sound off) leaves them as they were.
     template <typename StageSettings, typename Make, typename Run>
     void runInStretches (int numSamples, ParameterMask reach, Make makeSettings, Run run) noexcept;
+
+    // The stretches of one gain stage's parameter over the piece, with their
+    // gains; returns their count.
+    int gainStretches (GainStretch* stretches, int numSamples, ParameterId id, float (*gainOf) (float)) noexcept;
 
     // The pedals join the lower manual after its scanner: they get no vibrato.
     void addPedalBus (float* lower, int numSamples) noexcept;
@@ -161,8 +165,22 @@ private:
     // The generator's settings as the last piece left them, with the values
     // they were made from: the next piece takes only what moved since.
     GeneratorBlockSettings lastGeneratorSettings;
+
+    // Drawbar gains by value: a fader going back and forth passes the same
+    // few positions, and the gain's power costs more than the rest of a
+    // message. Direct-mapped by the value's bits; a NaN marks a free entry.
+    static constexpr int drawbarGainBits = 8;
+    uint32_t drawbarGainValue[1 << drawbarGainBits];
+    float drawbarGainOfValue[1 << drawbarGainBits] {};
     OrganSettings lastGeneratorSource;
     bool lastGeneratorSettingsKnown = false;
+
+    // The swell's and the volume's stretches in the piece being rendered,
+    // and their gains when worked out ahead.
+    GainStretch swellStretches[maxChangesPerPiece];
+    GainStretch volumeStretches[maxChangesPerPiece];
+    alignas (16) float swellGains[maxPieceSize] {};
+    alignas (16) float volumeGains[maxPieceSize] {};
 
     // The pedals of the piece being rendered, and whether a pedal drawbar is out.
     alignas (16) float pedalBus[maxPieceSize] {};

@@ -11,6 +11,15 @@ struct GainSettings
     float gain = 1.0f;
 };
 
+// A stretch of samples at one target, for gliding two stages side by side.
+struct GainStretch
+{
+    int from = 0; // first sample
+    int numSamples = 0;
+    GainSettings settings;
+    bool leavesAlone = false; // set by glideTogether: process would not touch it
+};
+
 // A gain on both channels that glides to each new target with a one-pole
 // curve, so a pedal or fader moved in steps neither clicks nor zippers. At a
 // gain of exactly 1 it leaves the signal alone. The organ runs two: the swell
@@ -30,6 +39,19 @@ public:
 
     // Scales both frames (of the same length) towards the target.
     void process (Frame left, Frame right, const GainSettings& settings) noexcept;
+
+    // True when process at these settings would scale by a constant: no
+    // glide under way.
+    bool restsAt (const GainSettings& settings) const noexcept;
+
+    // Two stages' glides over the same samples, worked out ahead: for each
+    // stretch (each list in order, covering the samples from 0) the gains
+    // process would apply, into gains from the stretch's first sample on,
+    // with both stages moved on as by those process calls. The two glides'
+    // serial arithmetic runs side by side. Then apply scales by the gains.
+    static void glideTogether (GainStage& a, GainStretch* aStretches, int numA, float* aGains, GainStage& b,
+        GainStretch* bStretches, int numB, float* bGains) noexcept;
+    static void apply (Frame left, Frame right, const float* gains) noexcept;
 
 private:
     // Close enough to be inaudible: a glide lands on its target exactly, so a

@@ -603,7 +603,8 @@ void ToneGenerator::findWheelsToRead (
     bool upperHeard[numDrawbars] {};
     bool lowerHeard[numDrawbars] {};
     bool pedalHeard[numDrawbars] {};
-    bool percussionDrawbar[numDrawbars] {};
+    int percussionDrawbars[numDrawbars];
+    int numPercussionDrawbars = 0;
 
     for (int g = 0; g < numSegments; ++g)
     {
@@ -616,7 +617,10 @@ void ToneGenerator::findWheelsToRead (
             pedalHeard[k] = pedalHeard[k] || segments[g].pedalGains[k] != 0.0f;
         }
 
-        percussionDrawbar[s.percDrawbar] = percussionSounds;
+        if (percussionSounds
+            && std::find (percussionDrawbars, percussionDrawbars + numPercussionDrawbars, s.percDrawbar)
+                == percussionDrawbars + numPercussionDrawbars)
+            percussionDrawbars[numPercussionDrawbars++] = s.percDrawbar;
     }
 
     for (const auto& key : keySlots)
@@ -632,9 +636,8 @@ void ToneGenerator::findWheelsToRead (
                 needLeaked[key.wheel[k]] = true;
 
         if (isUpper)
-            for (int k = 0; k < numDrawbars; ++k)
-                if (percussionDrawbar[k])
-                    needSamples[key.wheel[k]] = true;
+            for (int p = 0; p < numPercussionDrawbars; ++p)
+                needSamples[key.wheel[percussionDrawbars[p]]] = true;
     }
 
     for (const auto& key : pedalSlots)
@@ -891,6 +894,22 @@ void ToneGenerator::readWheelBetweenSamples (int w, int n, const Kernel& kernel)
 void ToneGenerator::addLeakage (
     const bool* needLeaked, const Segment* segments, int numSegments, const double** leaked) noexcept
 {
+    // Runs of segments with the same leakage; mostly one for the chunk.
+    int bounds[chunkSize + 1];
+    double scales[chunkSize];
+    int numRuns = 0;
+
+    for (int g = 0; g < numSegments; ++g)
+    {
+        if (numRuns > 0 && sameBits (segments[g].leakageScale, scales[numRuns - 1]))
+            continue;
+
+        bounds[numRuns] = segments[g].from;
+        scales[numRuns++] = segments[g].leakageScale;
+    }
+
+    bounds[numRuns] = segments[numSegments - 1].to;
+
     for (int w = 0; w < numTonewheels; ++w)
     {
         if (!needLeaked[w])
@@ -908,19 +927,23 @@ void ToneGenerator::addLeakage (
         const double* other = wheelSamples[partner - 1];
         double* out = leakedSamples[w];
 
-        // In runs of segments with the same leakage.
-        for (int g = 0; g < numSegments;)
+        if (numRuns == 1)
         {
-            const double leakageScale = segments[g].leakageScale;
-            const int from = segments[g].from;
+            const double leakageScale = scales[0];
+            const int n = bounds[1];
 
-            for (++g; g < numSegments && sameBits (segments[g].leakageScale, leakageScale);)
-                ++g;
-
-            const int to = segments[g - 1].to;
-
-            for (int i = from; i < to; ++i)
+            for (int i = 0; i < n; ++i)
                 out[i] = own[i] + leakageScale * other[i];
+        }
+        else
+        {
+            for (int r = 0; r < numRuns; ++r)
+            {
+                const double leakageScale = scales[r];
+
+                for (int i = bounds[r]; i < bounds[r + 1]; ++i)
+                    out[i] = own[i] + leakageScale * other[i];
+            }
         }
 
         leaked[w] = out;

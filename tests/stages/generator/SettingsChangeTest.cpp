@@ -3,13 +3,17 @@
 // their own: keys clicking in and releasing, percussion and its tails,
 // pedals, and changes of every setting, tune included.
 
+#include "OrganHarness.h"
 #include "StageFrames.h"
 #include <stages/generator/ToneGenerator.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -264,3 +268,100 @@ TEST_P (GeneratorSettingsChanges, GiveTheBitsOfSplitCalls)
 
 INSTANTIATE_TEST_SUITE_P (Patterns, GeneratorSettingsChanges, ::testing::ValuesIn (patterns ()),
     [] (const auto& param) { return std::string (param.param.name); });
+
+namespace
+{
+using Message = OrganHarness::SongMessage;
+
+std::vector<uint8_t> cc (int number, int value, int channel = 1)
+{
+    return { (uint8_t) (0xb0 | (channel - 1)), (uint8_t) number, (uint8_t) value };
+}
+
+std::vector<uint8_t> key (bool on, int note, int channel)
+{
+    return { (uint8_t) ((on ? 0x90 : 0x80) | (channel - 1)), (uint8_t) note, (uint8_t) (on ? 100 : 0) };
+}
+
+// Controllers the sweep moves: the drawbars of both manuals, swell and
+// volume, and learned ones for every other setting the generator reads.
+constexpr int sweptControllers[] { 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 11, 7, 75,
+    76, 77, 78, 79, 80, 81 };
+
+void learnSweptControllers (OrganHarness& organ)
+{
+    auto& map = organ.core.controllers ();
+    map.assign (75, quarbell::ParameterId::masterTune);
+    map.assign (76, quarbell::ParameterId::percussion);
+    map.assign (77, quarbell::ParameterId::upperLowerBalance);
+    map.assign (78, quarbell::ParameterId::leakageLevel);
+    map.assign (79, quarbell::ParameterId::percFreq);
+    map.assign (80, quarbell::ParameterId::keyClickLevel);
+    map.assign (81, quarbell::ParameterId::pedaldrawbar0);
+}
+
+// Chords on both manuals and the pedals, struck and released within a sweep
+// of 300 controller messages, 13 samples apart: more than a piece holds in
+// a block of 4096.
+std::vector<Message> sweepSong (bool withSweep)
+{
+    std::vector<Message> song;
+
+    for (int n = 0; n < 5; ++n)
+    {
+        song.push_back ({ 100 + n, key (true, 60 + 3 * n, 1) });
+        song.push_back ({ 2222 + 7 * n, key (false, 60 + 3 * n, 1) });
+        song.push_back ({ 3001, key (true, 67 + 2 * n, 1) });
+    }
+
+    for (int n = 0; n < 3; ++n)
+    {
+        song.push_back ({ 1500 + n, key (true, 48 + 4 * n, 2) });
+        song.push_back ({ 4444, key (false, 48 + 4 * n, 2) });
+    }
+
+    song.push_back ({ 1700, key (true, 36, 3) });
+    song.push_back ({ 3333, key (false, 36, 3) });
+
+    // Before the sweep the volume glides alone, then the swell too: a block
+    // holding both glides them together where blocks of one sample do not.
+    song.push_back ({ 200, cc (7, 90) });
+    song.push_back ({ 900, cc (11, 100) });
+
+    if (withSweep)
+        for (int i = 0; i < 300; ++i)
+        {
+            const int number = sweptControllers[i % std::size (sweptControllers)];
+            song.push_back ({ 1000 + 13 * i, cc (number, (37 * i + 11 * (i / 27)) % 128) });
+        }
+
+    std::stable_sort (song.begin (), song.end (), [] (const Message& a, const Message& b) { return a.at < b.at; });
+    return song;
+}
+
+OrganHarness::Block playSweep (const std::vector<int>& blockSizes, bool withSweep = true)
+{
+    OrganHarness organ (48000.0, OrganHarness::Tap::output);
+    learnSweptControllers (organ);
+    organ.set ("percussion", 1.0f);
+    organ.set ("pedaldrawbar1", 2.0f);
+    organ.set ("vcUpOnOff", 1.0f);
+    return organ.playMessages (sweepSong (withSweep), blockSizes, 6000);
+}
+} // namespace
+
+// Through the organ: the generator's changes gathered between key events,
+// pieces ending early when full, the swell and volume gliding together.
+// Any block size renders the same bits as blocks of one sample.
+TEST (GeneratorSettingsChanges, ControllerSweepWithKeysRendersTheSameBitsAtAnyBlockSize)
+{
+    const auto reference = playSweep ({ 1 });
+    EXPECT_NE (reference.left, playSweep ({ 512 }, false).left) << "the sweep is heard";
+
+    for (const auto& sizes : std::vector<std::vector<int>> { { 64 }, { 512 }, { 4096 }, { 1000, 37, 4096, 1, 333 } })
+    {
+        const auto b = playSweep (sizes);
+        EXPECT_TRUE (sameBits (b.left, reference.left)) << "first block size " << sizes[0];
+        EXPECT_TRUE (sameBits (b.right, reference.right)) << "first block size " << sizes[0];
+    }
+}

@@ -61,8 +61,8 @@ void PreampDrive::process (Frame upper, Frame lower, const PreampDriveSettings& 
         for (int j = 0; j < n; ++j)
             data[j] += lower.samples[j];
 
-    preamp.SosApply (upper);
-    lowCut.SosApply (upper);
+    // The low cut follows the preamp filter in the same pass.
+    preamp.SosApplyThen (lowCut, upper);
 
     const float g = leslieGain;
     const float inputGain = g > 0.5f ? 2.0f * g - 0.5f : g;

@@ -234,8 +234,9 @@ GeneratorBlockSettings Organ::makeGeneratorSettings (const OrganSettings& settin
 
 Organ::ParameterMask Organ::changedParameters (const OrganSettings& before, const OrganSettings& after) noexcept
 {
-    // A message moves one value or a few: pairs of values with the same bits
-    // are passed over at once, the others compared as numbers.
+    // A message moves one value or a few: groups of values with the same
+    // bits are passed over at once, the others compared as numbers.
+    constexpr int group = 8;
     ParameterMask moved = 0;
     const auto differs = [&] (int i) noexcept
     {
@@ -245,17 +246,21 @@ Organ::ParameterMask Organ::changedParameters (const OrganSettings& before, cons
 
     int i = 0;
 
-    for (; i + 2 <= numParameters; i += 2)
+    for (; i + group <= numParameters; i += group)
     {
-        uint64_t a = 0, b = 0;
-        std::memcpy (&a, &before.values[static_cast<std::size_t> (i)], sizeof a);
-        std::memcpy (&b, &after.values[static_cast<std::size_t> (i)], sizeof b);
+        uint64_t bits = 0;
 
-        if (a != b)
+        for (int k = i; k < i + group; k += 2)
         {
-            differs (i);
-            differs (i + 1);
+            uint64_t a = 0, b = 0;
+            std::memcpy (&a, &before.values[static_cast<std::size_t> (k)], sizeof a);
+            std::memcpy (&b, &after.values[static_cast<std::size_t> (k)], sizeof b);
+            bits |= a ^ b;
         }
+
+        if (bits != 0)
+            for (int k = i; k < i + group; ++k)
+                differs (k);
     }
 
     for (; i < numParameters; ++i)
@@ -394,10 +399,22 @@ int Organ::renderPiece (float* upper, float* lower, int numSamples, int offset, 
             renderKeysTo (at);
 
         // Every change is remembered: the last one holds the settings as
-        // they were before this event.
-        midiInput.handle (event, settings, toneGenerator, listener);
+        // they were before this event. Of the values the message wrote, those
+        // that differ from them moved.
+        moveTracker.next = listener;
+        moveTracker.moved = 0;
+        midiInput.handle (event, settings, toneGenerator, &moveTracker);
         const bool silence = reach == MidiInput::Reach::silence;
-        const ParameterMask moved = changedParameters (changes[numChanges - 1].settings, settings);
+        const auto& before = changes[numChanges - 1].settings;
+        ParameterMask moved = 0;
+
+        for (ParameterMask written = moveTracker.moved; written != 0; written &= written - 1)
+        {
+            const auto i = static_cast<std::size_t> (__builtin_ctzll (written));
+
+            if (!(before.values[i] == settings.values[i]))
+                moved |= ParameterMask { 1 } << i;
+        }
 
         if (!silence && moved == 0)
             continue;

@@ -95,6 +95,23 @@ private:
 
     static constexpr ParameterMask bit (ParameterId id) noexcept { return ParameterMask { 1 } << indexOf (id); }
 
+    // Hears the parameters a message moves (MIDI input tells of every value
+    // it writes) and passes each on to the organ's listener.
+    class MoveTracker final : public OrganListener
+    {
+    public:
+        OrganListener* next = nullptr;
+        ParameterMask moved = 0;
+
+        void organChangedParameter (ParameterId id, float value) override
+        {
+            moved |= bit (id);
+
+            if (next != nullptr)
+                next->organChangedParameter (id, value);
+        }
+    };
+
     // The settings from one sample of a piece on, until the next change.
     struct SettingsChange
     {
@@ -174,6 +191,8 @@ private:
     float drawbarGainOfValue[1 << drawbarGainBits] {};
     OrganSettings lastGeneratorSource;
     bool lastGeneratorSettingsKnown = false;
+
+    MoveTracker moveTracker;
 
     // The swell's and the volume's stretches in the piece being rendered,
     // and their gains when worked out ahead.

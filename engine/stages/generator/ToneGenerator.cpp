@@ -327,14 +327,14 @@ float ToneGenerator::percussionDecayFactor (bool fast) const noexcept
 
 namespace
 {
-// acc[i] += coefficient[r][drawbar[t]] * source[t][i] for every term t in
-// order, for each sample i of each run r (bounds[r] up to bounds[r + 1]) on
-// its own: the sum of a sample runs in the same order as when each
-// contribution is added one after the other. Written for each count of
-// terms, so that the coefficients stay in registers. acc and the sources
-// are aligned at sample 0.
+// acc[i] += coefficient[r][t] * source[t][i] for every term t in order, for
+// each sample i of each run r (bounds[r] up to bounds[r + 1]) on its own:
+// the sum of a sample runs in the same order as when each contribution is
+// added one after the other. Written for each count of terms, so that the
+// coefficients stay in registers. acc and the sources are aligned at sample
+// 0; each coefficient is there twice, for two lanes.
 template <int Terms>
-void addTermsOf (double* acc, const double (*coefficient)[numDrawbars], const int* drawbar, const double* const* source,
+void addTermsOf (double* acc, const double (*coefficient)[numDrawbars][2], const double* const* source,
     const int* bounds, int numRuns) noexcept
 {
     const double* from[Terms > 0 ? Terms : 1];
@@ -344,17 +344,13 @@ void addTermsOf (double* acc, const double (*coefficient)[numDrawbars], const in
 
     for (int r = 0; r < numRuns; ++r)
     {
-        double c[Terms > 0 ? Terms : 1];
-
-        for (int t = 0; t < Terms; ++t)
-            c[t] = coefficient[r][drawbar[t]];
-
-        const auto addOne = [acc, &from, &c] (int i) noexcept
+        const double (*c)[2] = coefficient[r];
+        const auto addOne = [acc, &from, c] (int i) noexcept
         {
             double a = acc[i];
 
             for (int t = 0; t < Terms; ++t)
-                a += c[t] * from[t][i];
+                a += c[t][0] * from[t][i];
 
             acc[i] = a;
         };
@@ -371,7 +367,7 @@ void addTermsOf (double* acc, const double (*coefficient)[numDrawbars], const in
         Double2 lanes[Terms > 0 ? Terms : 1];
 
         for (int t = 0; t < Terms; ++t)
-            lanes[t] = Double2::set1 (c[t]);
+            lanes[t] = Double2::load (c[t]);
 
         for (; i + 2 <= to; i += 2)
         {
@@ -389,7 +385,7 @@ void addTermsOf (double* acc, const double (*coefficient)[numDrawbars], const in
 }
 
 using AddTermsFunction
-    = void (*) (double*, const double (*)[numDrawbars], const int*, const double* const*, const int*, int) noexcept;
+    = void (*) (double*, const double (*)[numDrawbars][2], const double* const*, const int*, int) noexcept;
 
 template <std::size_t... Counts>
 constexpr std::array<AddTermsFunction, sizeof...(Counts)> addTermsByCount (std::index_sequence<Counts...>)
@@ -397,11 +393,11 @@ constexpr std::array<AddTermsFunction, sizeof...(Counts)> addTermsByCount (std::
     return { &addTermsOf<static_cast<int> (Counts)>... };
 }
 
-void addTerms (double* acc, const double (*coefficient)[numDrawbars], const int* drawbar, const double* const* source,
-    int terms, const int* bounds, int numRuns) noexcept
+void addTerms (double* acc, const double (*coefficient)[numDrawbars][2], const double* const* source, int terms,
+    const int* bounds, int numRuns) noexcept
 {
     static constexpr auto byCount = addTermsByCount (std::make_index_sequence<numDrawbars + 1> {});
-    byCount[static_cast<std::size_t> (terms)](acc, coefficient, drawbar, source, bounds, numRuns);
+    byCount[static_cast<std::size_t> (terms)](acc, coefficient, source, bounds, numRuns);
 }
 
 // Equal to the bit: a run may go on with the same value.
@@ -494,6 +490,16 @@ void ToneGenerator::process (Frame upperFrame, Frame lowerFrame, Frame pedalFram
 void ToneGenerator::renderChunk (
     float* upper, float* lower, float* pedal, int n, Segment* segments, int numSegments) noexcept
 {
+    // The buses with a key sounding.
+    bool busSounds[numBuses] {};
+
+    for (const auto& key : keySlots)
+        if (key.active)
+            busSounds[key.manual == upperManual ? upperBus : lowerBus] = true;
+
+    for (const auto& key : pedalSlots)
+        busSounds[pedalBus] = busSounds[pedalBus] || key.active;
+
     for (int g = 0; g < numSegments; ++g)
     {
         Segment& segment = segments[g];
@@ -503,16 +509,24 @@ void ToneGenerator::renderChunk (
         segment.leakageScale = leakageShare * s.leakage;
 
         // Each pedal term's gain in the drawbar place its slots keep it in.
-        for (int t = 0; t < numDrawbars; ++t)
-            segment.pedalGains[t] = t < numPedalTerms ? s.pedalGain[pedalTerms[t].drawbar] * pedalTerms[t].level : 0.0f;
+        if (busSounds[pedalBus])
+            for (int t = 0; t < numDrawbars; ++t)
+                segment.pedalGains[t]
+                    = t < numPedalTerms ? s.pedalGain[pedalTerms[t].drawbar] * pedalTerms[t].level : 0.0f;
     }
+
+    SettledTerms settledTerms[numBuses];
+
+    for (int bus = 0; bus < numBuses; ++bus)
+        if (busSounds[bus])
+            findSettledTerms (settledTerms[bus], bus, segments, numSegments);
 
     ChunkPercussion percussion;
     stepPercussion (percussion, segments, numSegments);
 
     bool needSamples[numTonewheels] {};
     bool needLeaked[numTonewheels] {};
-    findWheelsToRead (needSamples, needLeaked, segments, numSegments, percussion.count > 0);
+    findWheelsToRead (needSamples, needLeaked, settledTerms, segments, numSegments, percussion.count > 0);
     readWheels (needSamples, n, segments[0].settings->masterTune);
 
     const double* leaked[numTonewheels] {};
@@ -523,8 +537,6 @@ void ToneGenerator::renderChunk (
     for (int i = 0; i < n; ++i)
         sum[upperBus][i] = sum[lowerBus][i] = sum[pedalBus][i] = 0.0;
 
-    SettledTerms settledTerms[numBuses];
-    findSettledTerms (settledTerms, segments, numSegments);
     bool onePercussionDrawbar = true;
 
     for (int g = 1; g < numSegments; ++g)
@@ -596,44 +608,33 @@ void ToneGenerator::stepPercussion (ChunkPercussion& percussion, const Segment* 
 // The wheels the keys sound (with their leakage partners), the percussion's
 // wheels and the wheels of fading percussion tails, in any segment. A drawbar
 // at gain 0 adds exact zeros: its wheel is not read for it.
-void ToneGenerator::findWheelsToRead (
-    bool* needSamples, bool* needLeaked, const Segment* segments, int numSegments, bool percussionSounds) const noexcept
+void ToneGenerator::findWheelsToRead (bool* needSamples, bool* needLeaked, const SettledTerms* terms,
+    const Segment* segments, int numSegments, bool percussionSounds) const noexcept
 {
-    // Each drawbar (pedal term) heard in some segment, and the percussion's drawbars.
-    bool upperHeard[numDrawbars] {};
-    bool lowerHeard[numDrawbars] {};
-    bool pedalHeard[numDrawbars] {};
+    // The percussion's drawbars in the segments.
     int percussionDrawbars[numDrawbars];
     int numPercussionDrawbars = 0;
 
-    for (int g = 0; g < numSegments; ++g)
+    for (int g = 0; g < numSegments && percussionSounds; ++g)
     {
-        const auto& s = *segments[g].settings;
+        const int drawbar = segments[g].settings->percDrawbar;
 
-        for (int k = 0; k < numDrawbars; ++k)
-        {
-            upperHeard[k] = upperHeard[k] || s.upperGain[k] != 0.0f;
-            lowerHeard[k] = lowerHeard[k] || s.lowerGain[k] != 0.0f;
-            pedalHeard[k] = pedalHeard[k] || segments[g].pedalGains[k] != 0.0f;
-        }
-
-        if (percussionSounds
-            && std::find (percussionDrawbars, percussionDrawbars + numPercussionDrawbars, s.percDrawbar)
-                == percussionDrawbars + numPercussionDrawbars)
-            percussionDrawbars[numPercussionDrawbars++] = s.percDrawbar;
+        if (std::find (percussionDrawbars, percussionDrawbars + numPercussionDrawbars, drawbar)
+            == percussionDrawbars + numPercussionDrawbars)
+            percussionDrawbars[numPercussionDrawbars++] = drawbar;
     }
 
+    // A bus's terms are the drawbars heard in some segment.
     for (const auto& key : keySlots)
     {
         if (!key.active)
             continue;
 
         const bool isUpper = key.manual == upperManual;
-        const bool* heard = isUpper ? upperHeard : lowerHeard;
+        const auto& heard = terms[isUpper ? upperBus : lowerBus];
 
-        for (int k = 0; k < numDrawbars; ++k)
-            if (heard[k])
-                needLeaked[key.wheel[k]] = true;
+        for (int t = 0; t < heard.count; ++t)
+            needLeaked[key.wheel[heard.drawbar[t]]] = true;
 
         if (isUpper)
             for (int p = 0; p < numPercussionDrawbars; ++p)
@@ -642,9 +643,8 @@ void ToneGenerator::findWheelsToRead (
 
     for (const auto& key : pedalSlots)
         if (key.active)
-            for (int t = 0; t < numPedalTerms; ++t)
-                if (pedalHeard[t])
-                    needLeaked[key.wheel[t]] = true;
+            for (int t = 0; t < terms[pedalBus].count; ++t)
+                needLeaked[key.wheel[terms[pedalBus].drawbar[t]]] = true;
 
     for (int w = 0; w < numTonewheels; ++w)
         if (percTail[w] > 0.0)
@@ -952,48 +952,51 @@ void ToneGenerator::addLeakage (
 
 // A settled key's envelope is exactly 1: its coefficients are those of its
 // bus, the same for every settled key of the bus.
-void ToneGenerator::findSettledTerms (SettledTerms* terms, const Segment* segments, int numSegments) const noexcept
+void ToneGenerator::findSettledTerms (SettledTerms& terms, int bus, const Segment* segments, int numSegments) noexcept
 {
-    for (int bus = 0; bus < numBuses; ++bus)
+    // The runs, each with its gains and scale, and the drawbars heard in any.
+    const float* runGains[chunkSize];
+    double runScale[chunkSize];
+    unsigned heard = 0; // a bit per drawbar
+    terms.numRuns = 0;
+
+    for (int g = 0; g < numSegments; ++g)
     {
-        auto& bt = terms[bus];
-        const float* runGains = nullptr;
-        double runScale = 0.0;
-        unsigned heard = 0; // a bit per drawbar
-        bt.numRuns = 0;
+        const auto& segment = segments[g];
+        const float* gains = bus == pedalBus ? segment.pedalGains
+            : bus == upperBus                ? segment.settings->upperGain
+                                             : segment.settings->lowerGain;
+        const double scale = bus == upperBus ? segment.upperScale : segment.lowerScale;
+        const int last = terms.numRuns - 1;
 
-        for (int g = 0; g < numSegments; ++g)
-        {
-            const auto& segment = segments[g];
-            const float* gains = bus == pedalBus ? segment.pedalGains
-                : bus == upperBus                ? segment.settings->upperGain
-                                                 : segment.settings->lowerGain;
-            const double scale = bus == upperBus ? segment.upperScale : segment.lowerScale;
-
-            // A segment with the gains and scale of the run before goes on with it.
-            if (runGains != nullptr && sameBits (scale, runScale)
-                && std::memcmp (gains, runGains, sizeof (float) * numDrawbars) == 0)
-                continue;
-
-            double* c = bt.coefficient[bt.numRuns];
-            bt.bounds[bt.numRuns++] = segment.from;
-
-            for (int k = 0; k < numDrawbars; ++k)
-            {
-                c[k] = scale * gains[k];
-                heard |= gains[k] != 0.0f ? 1u << k : 0u;
-            }
-
-            runGains = gains;
-            runScale = scale;
-        }
-
-        bt.bounds[bt.numRuns] = segments[numSegments - 1].to;
-        bt.count = 0;
+        // A segment with the gains and scale of the run before goes on with it.
+        if (last >= 0 && sameBits (scale, runScale[last])
+            && std::memcmp (gains, runGains[last], sizeof (float) * numDrawbars) == 0)
+            continue;
 
         for (int k = 0; k < numDrawbars; ++k)
-            if ((heard & (1u << k)) != 0)
-                bt.drawbar[bt.count++] = k;
+            heard |= gains[k] != 0.0f ? 1u << k : 0u;
+
+        runGains[terms.numRuns] = gains;
+        runScale[terms.numRuns] = scale;
+        terms.bounds[terms.numRuns++] = segment.from;
+    }
+
+    terms.bounds[terms.numRuns] = segments[numSegments - 1].to;
+    terms.count = 0;
+
+    for (int k = 0; k < numDrawbars; ++k)
+        if ((heard & (1u << k)) != 0)
+            terms.drawbar[terms.count++] = k;
+
+    for (int r = 0; r < terms.numRuns; ++r)
+    {
+        for (int t = 0; t < terms.count; ++t)
+        {
+            const double c = runScale[r] * runGains[r][terms.drawbar[t]];
+            terms.coefficient[r][t][0] = c;
+            terms.coefficient[r][t][1] = c;
+        }
     }
 }
 
@@ -1040,13 +1043,14 @@ template <typename Segment> const float* gainsOf (const KeySlot& key, const Segm
 void ToneGenerator::addSettledKey (const KeySlot& key, double* out, const ChunkContext& chunk) noexcept
 {
     const bool isUpper = key.manual == upperManual;
-    const auto& terms = chunk.settledTerms[key.manual == pedalDivision ? pedalBus : isUpper ? upperBus : lowerBus];
+    const int bus = key.manual == pedalDivision ? pedalBus : isUpper ? upperBus : lowerBus;
+    const auto& terms = chunk.settledTerms[bus];
     const double* source[numDrawbars];
 
     for (int t = 0; t < terms.count; ++t)
         source[t] = chunk.leaked[key.wheel[terms.drawbar[t]]];
 
-    addTerms (out, terms.coefficient, terms.drawbar, source, terms.count, terms.bounds, terms.numRuns);
+    addTerms (out, terms.coefficient, source, terms.count, terms.bounds, terms.numRuns);
 
     const auto& percussion = chunk.percussion;
 

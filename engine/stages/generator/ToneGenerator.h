@@ -177,15 +177,15 @@ private:
 
     // The drawbar terms a settled key of one bus adds: the drawbars heard in
     // some segment of the chunk (in another segment such a term adds exact
-    // zeros), with every drawbar's coefficient in each run of segments where
-    // the bus's gains and scale stay the same.
+    // zeros), with their coefficients in each run of segments where the
+    // bus's gains and scale stay the same, each twice for two lanes.
     struct SettledTerms
     {
         int count;
         int drawbar[numDrawbars];
         int numRuns;
         int bounds[chunkSize + 1]; // run r covers bounds[r] up to bounds[r + 1]
-        double coefficient[chunkSize][numDrawbars]; // per run, by drawbar
+        alignas (16) double coefficient[chunkSize][numDrawbars][2]; // per run, by term
     };
 
     // What every key of a chunk shares. The segments cover the chunk in order.
@@ -194,7 +194,7 @@ private:
         int n;
         const Segment* segments;
         int numSegments;
-        const SettledTerms* settledTerms; // per bus
+        const SettledTerms* settledTerms; // per bus, for the buses that sound
         bool onePercussionDrawbar; // every segment sounds the same drawbar
         const double* const* leaked; // per wheel, for the wheels read
         const ChunkPercussion& percussion;
@@ -209,16 +209,16 @@ private:
     void renderChunk (float* upper, float* lower, float* pedal, int n, Segment* segments, int numSegments) noexcept;
 
     // The phases of a chunk, in order.
+    static void findSettledTerms (SettledTerms& terms, int bus, const Segment* segments, int numSegments) noexcept;
     void stepPercussion (ChunkPercussion& percussion, const Segment* segments, int numSegments) noexcept;
-    void findWheelsToRead (bool* needSamples, bool* needLeaked, const Segment* segments, int numSegments,
-        bool percussionSounds) const noexcept;
+    void findWheelsToRead (bool* needSamples, bool* needLeaked, const SettledTerms* terms, const Segment* segments,
+        int numSegments, bool percussionSounds) const noexcept;
     void readWheels (const bool* needSamples, int n, float masterTune) noexcept;
     void tuneWheels (float masterTune) noexcept;
     void readWheelsBetweenSamples (const bool* needSamples, int n, bool homing) noexcept;
     template <bool Homing, typename Kernel>
     void readWheelBetweenSamples (int wheel, int n, const Kernel& kernel) noexcept;
     void addLeakage (const bool* needLeaked, const Segment* segments, int numSegments, const double** leaked) noexcept;
-    void findSettledTerms (SettledTerms* terms, const Segment* segments, int numSegments) const noexcept;
     void renderKey (KeySlot& key, double (*sum)[chunkSize], const ChunkContext& chunk) noexcept;
     void addSettledKey (const KeySlot& key, double* out, const ChunkContext& chunk) noexcept;
     void addChangingKey (KeySlot& key, double* out, const ChunkContext& chunk) noexcept;

@@ -282,23 +282,33 @@ bool Organ::followChanges (GeneratorBlockSettings& s, ParameterMask moved, const
     return changed;
 }
 
-void Organ::recordChange (int position, const OrganSettings& settings, ParameterMask moved, bool silence) noexcept
+void Organ::recordChange (
+    int position, const OrganSettings& settings, ParameterMask moved, ParameterMask written, bool silence) noexcept
 {
     auto& last = changes[numChanges - 1];
+    SettingsChange* change = &last;
 
     if (last.position == position)
     {
-        last.settings = settings;
         last.silence = last.silence || silence;
         last.moved |= moved;
-        return;
+    }
+    else
+    {
+        change = &changes[numChanges++];
+        change->position = position;
+        change->silence = silence;
+        change->moved = moved;
+        change->settings = last.settings;
     }
 
-    auto& change = changes[numChanges++];
-    change.position = position;
-    change.silence = silence;
-    change.moved = moved;
-    change.settings = settings;
+    // The values written since the last change, one by one: copying the
+    // whole set just after a value was written would wait for that write.
+    for (; written != 0; written &= written - 1)
+    {
+        const auto i = static_cast<std::size_t> (__builtin_ctzll (written));
+        change->settings.values[i] = settings.values[i];
+    }
 }
 
 void Organ::process (float* left, float* right, int numSamples, OrganSettings& settings, const MidiEvent* events,
@@ -339,11 +349,11 @@ int Organ::renderPiece (float* upper, float* lower, int numSamples, int offset, 
 
     lastGeneratorSettingsKnown = true;
 
-    // The generator's settings from where it last rendered, and as the
-    // changes since leave them.
+    // The generator's settings from where it last rendered; the changes since
+    // are in generatorChanges.
     auto generatorSettings = lastGeneratorSettings;
-    auto latestGeneratorSettings = generatorSettings;
     numGeneratorChanges = 0;
+    ParameterMask writtenSinceChange = 0; // by MIDI, since the last change was recorded
     bool pedalBusNeeded = pedalsHeard (generatorSettings);
     int rendered = 0; // the generator's samples so far
     int end = numSamples;
@@ -406,6 +416,7 @@ int Organ::renderPiece (float* upper, float* lower, int numSamples, int offset, 
         midiInput.handle (event, settings, toneGenerator, &moveTracker);
         const bool silence = reach == MidiInput::Reach::silence;
         const auto& before = changes[numChanges - 1].settings;
+        writtenSinceChange |= moveTracker.moved;
         ParameterMask moved = 0;
 
         for (ParameterMask written = moveTracker.moved; written != 0; written &= written - 1)
@@ -419,30 +430,38 @@ int Organ::renderPiece (float* upper, float* lower, int numSamples, int offset, 
         if (!silence && moved == 0)
             continue;
 
-        if (followChanges (latestGeneratorSettings, moved, settings))
+        // A change the generator hears joins its list from here on (a later
+        // change at the same sample goes into the same entry). The entry
+        // starts from the settings before and takes the moved values in place.
+        if (numGeneratorChanges > 0 && generatorChanges[numGeneratorChanges - 1].position == at)
+            followChanges (generatorChanges[numGeneratorChanges - 1].settings, moved, settings);
+        else
         {
-            // The generator hears the change from here on: it joins the list
-            // (a later change at the same sample replaces it).
-            if (numGeneratorChanges > 0 && generatorChanges[numGeneratorChanges - 1].position == at)
-                generatorChanges[numGeneratorChanges - 1].settings = latestGeneratorSettings;
-            else
+            // The piece's own limit keeps the list from filling; were it
+            // full, rendering up to here would change nothing.
+            if (numGeneratorChanges == maxChangesPerPiece)
+                renderKeysTo (at);
+
+            auto& entry = generatorChanges[numGeneratorChanges];
+            entry.settings
+                = numGeneratorChanges > 0 ? generatorChanges[numGeneratorChanges - 1].settings : generatorSettings;
+
+            if (followChanges (entry.settings, moved, settings))
             {
-                // The piece's own limit keeps the list from filling; were it
-                // full, rendering up to here would change nothing.
-                if (numGeneratorChanges == maxChangesPerPiece)
-                    renderKeysTo (at);
-
-                generatorChanges[numGeneratorChanges++] = { at, latestGeneratorSettings };
+                entry.position = at;
+                ++numGeneratorChanges;
             }
-
-            pedalBusNeeded = pedalBusNeeded || pedalsHeard (latestGeneratorSettings);
         }
 
-        recordChange (at, settings, moved, silence);
+        if (numGeneratorChanges > 0)
+            pedalBusNeeded = pedalBusNeeded || pedalsHeard (generatorChanges[numGeneratorChanges - 1].settings);
+
+        recordChange (at, settings, moved, writtenSinceChange, silence);
+        writtenSinceChange = 0;
     }
 
     renderKeysTo (end);
-    lastGeneratorSettings = latestGeneratorSettings;
+    lastGeneratorSettings = generatorSettings;
     lastGeneratorSource = settings;
     pedalBusHeard = pedalBusNeeded;
     renderEffects (upper, lower, end);

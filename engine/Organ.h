@@ -138,7 +138,10 @@ private:
     // the samples rendered, fewer when the piece ran out of room for changes.
     int renderPiece (float* upper, float* lower, int numSamples, int offset, int blockSamples, OrganSettings& settings,
         const MidiEvent* events, int numEvents, int& next, OrganListener* listener) noexcept;
-    void recordChange (int position, const OrganSettings& settings, ParameterMask moved, bool silence) noexcept;
+    // Remembers the settings from position on: those of the change before
+    // with the values written since taken from settings.
+    void recordChange (
+        int position, const OrganSettings& settings, ParameterMask moved, ParameterMask written, bool silence) noexcept;
     void renderEffects (float* upper, float* lower, int numSamples) noexcept;
 
     // Runs one stage over the piece in runs of equal stage settings, so a

@@ -424,7 +424,7 @@ void ToneGenerator::process (Frame upperFrame, Frame lowerFrame, Frame pedalFram
     const int numSamples = upperFrame.numSamples;
     const GeneratorBlockSettings* current = &s;
     int next = 0; // the first change not yet in force
-    Segment segments[chunkSize + 1];
+    Segment* segments = chunkSegments;
 
     for (int done = 0; done < numSamples;)
     {
@@ -514,8 +514,6 @@ void ToneGenerator::renderChunk (
                 segment.pedalGains[t]
                     = t < numPedalTerms ? s.pedalGain[pedalTerms[t].drawbar] * pedalTerms[t].level : 0.0f;
     }
-
-    SettledTerms settledTerms[numBuses];
 
     for (int bus = 0; bus < numBuses; ++bus)
         if (busSounds[bus])

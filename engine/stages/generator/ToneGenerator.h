@@ -172,7 +172,7 @@ private:
         double upperScale;
         double lowerScale;
         double leakageScale;
-        float pedalGains[numDrawbars]; // per drawbar place of a pedal slot
+        float pedalGains[numDrawbars]; // per drawbar place of a pedal slot, with a pedal down
     };
 
     // The drawbar terms a settled key of one bus adds: the drawbars heard in
@@ -262,6 +262,11 @@ private:
     // Per chunk: each needed wheel's table samples and its samples with leakage.
     alignas (16) double wheelSamples[numTonewheels][chunkSize] {};
     alignas (16) double leakedSamples[numTonewheels][chunkSize] {};
+
+    // Per chunk: its segments and each bus's settled terms (too large for
+    // the audio thread's stack).
+    Segment chunkSegments[chunkSize];
+    SettledTerms settledTerms[numBuses];
 };
 
 } // namespace quarbell

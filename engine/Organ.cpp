@@ -359,16 +359,13 @@ int Organ::renderPiece (float* upper, float* lower, int numSamples, int offset, 
     int end = numSamples;
 
     // The generator renders up to each event that touches the keys, with the
-    // settings changes up to there, then the event is applied.
+    // settings changes up to there (their positions counted from where it
+    // rendered to), then the event is applied.
     const auto renderKeysTo = [&] (int position) noexcept
     {
         if (position > rendered)
         {
             const int n = position - rendered;
-
-            for (int c = 0; c < numGeneratorChanges; ++c)
-                generatorChanges[c].position -= rendered;
-
             toneGenerator.process (frame (upper + rendered, n), frame (lower + rendered, n),
                 frame (pedalBus + rendered, n), generatorSettings, generatorChanges, numGeneratorChanges);
             rendered = position;
@@ -433,7 +430,7 @@ int Organ::renderPiece (float* upper, float* lower, int numSamples, int offset, 
         // A change the generator hears joins its list from here on (a later
         // change at the same sample goes into the same entry). The entry
         // starts from the settings before and takes the moved values in place.
-        if (numGeneratorChanges > 0 && generatorChanges[numGeneratorChanges - 1].position == at)
+        if (numGeneratorChanges > 0 && generatorChanges[numGeneratorChanges - 1].position == at - rendered)
             followChanges (generatorChanges[numGeneratorChanges - 1].settings, moved, settings);
         else
         {
@@ -448,7 +445,7 @@ int Organ::renderPiece (float* upper, float* lower, int numSamples, int offset, 
 
             if (followChanges (entry.settings, moved, settings))
             {
-                entry.position = at;
+                entry.position = at - rendered;
                 ++numGeneratorChanges;
             }
         }

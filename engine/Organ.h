@@ -176,9 +176,9 @@ private:
     SettingsChange changes[maxChangesPerPiece];
     int numChanges = 0;
 
-    // The generator's settings changes since it last rendered, positions in
-    // the piece: the generator takes them in one call, up to the next key
-    // event or the piece's end.
+    // The generator's settings changes since it last rendered, positions
+    // counted from there: the generator takes them in one call, up to the
+    // next key event or the piece's end.
     GeneratorSettingsChange generatorChanges[maxChangesPerPiece];
     int numGeneratorChanges = 0;
 

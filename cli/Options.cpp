@@ -2,8 +2,8 @@
 
 #include "Error.h"
 
-#include <presets/FactoryPresets.h>
 #include <Parameters.h>
+#include <presets/FactoryPresets.h>
 
 #include <algorithm>
 #include <charconv>

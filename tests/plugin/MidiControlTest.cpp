@@ -3,8 +3,8 @@
 // the controller map is saved with the state.
 #include "ProcessorHarness.h"
 
-#include <presets/FactoryPresets.h>
 #include <Settings.h>
+#include <presets/FactoryPresets.h>
 
 #include <gtest/gtest.h>
 

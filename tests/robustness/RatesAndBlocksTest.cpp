@@ -2,8 +2,8 @@
 #include "RobustnessSupport.h"
 
 #include <FilterResponse.h>
-#include <tables/FilterSets.h>
 #include <stages/generator/Tonewheels.h>
+#include <tables/FilterSets.h>
 
 #include <cmath>
 #include <complex>

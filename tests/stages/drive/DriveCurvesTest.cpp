@@ -1,5 +1,5 @@
-#include <stages/drive/PreampDrive.h>
 #include <stages/drive/DriveCurves.h>
+#include <stages/drive/PreampDrive.h>
 
 #include <gtest/gtest.h>
 

@@ -49,4 +49,3 @@ TEST (GainStage, FastSweepHasNoStepLargerThanTheSignalsOwn)
     EXPECT_LE (step, ownStep);
     EXPECT_EQ (left, right);
 }
-

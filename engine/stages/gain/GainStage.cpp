@@ -150,8 +150,8 @@ void GainStage::glideTogether (GainStage& a, GainStretch* aStretches, int numA, 
     // The samples from..to of both glides; each chain as in process. A
     // glide that lands on its target stays there: it then scales by the
     // target, as process does once its gain equals it.
-    const auto glide = [&a, &b] (float& ga, float ta, float* outA, bool movingA, float& gb, float tb, float* outB,
-                           bool movingB, int from, int to) noexcept
+    const auto glide = [&a, &b] (float& ga, float ta, float* outA, bool& movingA, float& gb, float tb, float* outB,
+                           bool& movingB, int from, int to) noexcept
     {
         const float ca = a.coefficient, cb = b.coefficient;
         float x = ga, y = gb;

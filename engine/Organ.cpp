@@ -67,6 +67,27 @@ CabinetSettings cabinetSettings (const OrganSettings& settings) noexcept
     return s;
 }
 
+constexpr uint64_t bitOf (ParameterId id) noexcept
+{
+    return uint64_t { 1 } << indexOf (id);
+}
+
+// The parameters each stage after the generator makes its settings from, and
+// all of them: a change that moves none of these (and is no all sound off)
+// reaches the generator alone.
+constexpr uint64_t upperScannerReach = bitOf (ParameterId::vcUpOnOff) | bitOf (ParameterId::vcMode);
+constexpr uint64_t lowerScannerReach = bitOf (ParameterId::vcDownOnOff) | bitOf (ParameterId::vcMode);
+constexpr uint64_t swellReach = bitOf (ParameterId::expression);
+constexpr uint64_t driveReach = bitOf (ParameterId::leslieGain);
+constexpr uint64_t reverbReach
+    = bitOf (ParameterId::roomSize) | bitOf (ParameterId::reverbMix) | bitOf (ParameterId::reverbAttenuation);
+constexpr uint64_t cabinetReach = bitOf (ParameterId::rotaryModel) | bitOf (ParameterId::leslieOnOff)
+    | bitOf (ParameterId::FastLeslie) | bitOf (ParameterId::rotaryStop) | bitOf (ParameterId::leslieHQBass)
+    | bitOf (ParameterId::micAngle);
+constexpr uint64_t volumeReach = bitOf (ParameterId::volume);
+constexpr uint64_t stagesReach
+    = upperScannerReach | lowerScannerReach | swellReach | driveReach | reverbReach | cabinetReach | volumeReach;
+
 bool pedalsHeard (const GeneratorBlockSettings& s) noexcept
 {
     // With both pedal drawbars in, the lower bus is left exactly as it was.
@@ -353,7 +374,10 @@ int Organ::renderPiece (float* upper, float* lower, int numSamples, int offset, 
     // are in generatorChanges.
     auto generatorSettings = lastGeneratorSettings;
     numGeneratorChanges = 0;
+    settingsBefore = settings;
+    int latestChange = 0; // where the last message that moved a value took effect
     ParameterMask writtenSinceChange = 0; // by MIDI, since the last change was recorded
+    ParameterMask movedSinceChange = 0;
     bool pedalBusNeeded = pedalsHeard (generatorSettings);
     int rendered = 0; // the generator's samples so far
     int end = numSamples;
@@ -392,7 +416,7 @@ int Organ::renderPiece (float* upper, float* lower, int numSamples, int offset, 
         if (inBlock >= offset + numSamples)
             break;
 
-        const int at = std::max ({ inBlock - offset, rendered, changes[numChanges - 1].position });
+        const int at = std::max ({ inBlock - offset, rendered, latestChange });
 
         if (numChanges == maxChangesPerPiece && at > changes[numChanges - 1].position)
         {
@@ -405,14 +429,12 @@ int Organ::renderPiece (float* upper, float* lower, int numSamples, int offset, 
         if (reach != MidiInput::Reach::parameters)
             renderKeysTo (at);
 
-        // Every change is remembered: the last one holds the settings as
-        // they were before this event. Of the values the message wrote, those
-        // that differ from them moved.
+        // Of the values the message wrote, those that differ from the
+        // settings before it moved.
         moveTracker.next = listener;
         moveTracker.moved = 0;
         midiInput.handle (event, settings, toneGenerator, &moveTracker);
         const bool silence = reach == MidiInput::Reach::silence;
-        const auto& before = changes[numChanges - 1].settings;
         writtenSinceChange |= moveTracker.moved;
         ParameterMask moved = 0;
 
@@ -420,12 +442,17 @@ int Organ::renderPiece (float* upper, float* lower, int numSamples, int offset, 
         {
             const auto i = static_cast<std::size_t> (__builtin_ctzll (written));
 
-            if (!(before.values[i] == settings.values[i]))
+            if (!(settingsBefore.values[i] == settings.values[i]))
                 moved |= ParameterMask { 1 } << i;
+
+            settingsBefore.values[i] = settings.values[i];
         }
 
         if (!silence && moved == 0)
             continue;
+
+        latestChange = at;
+        movedSinceChange |= moved;
 
         // A change the generator hears joins its list from here on (a later
         // change at the same sample goes into the same entry). The entry
@@ -453,8 +480,13 @@ int Organ::renderPiece (float* upper, float* lower, int numSamples, int offset, 
         if (numGeneratorChanges > 0)
             pedalBusNeeded = pedalBusNeeded || pedalsHeard (generatorChanges[numGeneratorChanges - 1].settings);
 
-        recordChange (at, settings, moved, writtenSinceChange, silence);
-        writtenSinceChange = 0;
+        // The stages after the generator hear a change that reaches them.
+        if (silence || (moved & stagesReach) != 0)
+        {
+            recordChange (at, settings, movedSinceChange, writtenSinceChange, silence);
+            writtenSinceChange = 0;
+            movedSinceChange = 0;
+        }
     }
 
     renderKeysTo (end);
@@ -502,7 +534,7 @@ void Organ::renderEffects (float* upper, float* lower, int numSamples) noexcept
     }
 
     runInStretches<ScannerStretch> (
-        numSamples, bit (ParameterId::vcUpOnOff) | bit (ParameterId::vcMode),
+        numSamples, upperScannerReach,
         [] (const SettingsChange& c) { return scannerStretch (c.settings, ParameterId::vcUpOnOff); },
         [this, upper] (int from, int n, const ScannerStretch& s)
         {
@@ -511,7 +543,7 @@ void Organ::renderEffects (float* upper, float* lower, int numSamples) noexcept
         });
 
     runInStretches<ScannerStretch> (
-        numSamples, bit (ParameterId::vcDownOnOff) | bit (ParameterId::vcMode),
+        numSamples, lowerScannerReach,
         [] (const SettingsChange& c) { return scannerStretch (c.settings, ParameterId::vcDownOnOff); },
         [this, lower] (int from, int n, const ScannerStretch& s)
         {
@@ -561,7 +593,7 @@ void Organ::renderEffects (float* upper, float* lower, int numSamples) noexcept
 
     // From here channel 0 carries the mono organ.
     runInStretches<PreampDriveSettings> (
-        numSamples, bit (ParameterId::leslieGain),
+        numSamples, driveReach,
         [] (const SettingsChange& c) { return PreampDriveSettings { c.settings[ParameterId::leslieGain] }; },
         [this, upper, lower] (int from, int n, const PreampDriveSettings& s)
         { preampDrive.process (frame (upper + from, n), frame (lower + from, n), s); });
@@ -570,7 +602,7 @@ void Organ::renderEffects (float* upper, float* lower, int numSamples) noexcept
         return;
 
     runInStretches<ReverbStretch> (
-        numSamples, bit (ParameterId::roomSize) | bit (ParameterId::reverbMix) | bit (ParameterId::reverbAttenuation),
+        numSamples, reverbReach,
         [] (const SettingsChange& c)
         {
             return ReverbStretch { c.silence,
@@ -589,10 +621,7 @@ void Organ::renderEffects (float* upper, float* lower, int numSamples) noexcept
         return;
 
     runInStretches<CabinetSettings> (
-        numSamples,
-        bit (ParameterId::rotaryModel) | bit (ParameterId::leslieOnOff) | bit (ParameterId::FastLeslie)
-            | bit (ParameterId::rotaryStop) | bit (ParameterId::leslieHQBass) | bit (ParameterId::micAngle),
-        [] (const SettingsChange& c) { return cabinetSettings (c.settings); },
+        numSamples, cabinetReach, [] (const SettingsChange& c) { return cabinetSettings (c.settings); },
         [this, upper, lower] (int from, int n, const CabinetSettings& s)
         { cabinet.process (frame (upper + from, n), frame (lower + from, n), s); });
 
@@ -606,7 +635,7 @@ int Organ::gainStretches (GainStretch* stretches, int numSamples, ParameterId id
 {
     int count = 0;
     runInStretches<float> (
-        numSamples, bit (id), [id] (const SettingsChange& c) { return c.settings[id]; },
+        numSamples, bitOf (id), [id] (const SettingsChange& c) { return c.settings[id]; },
         [stretches, gainOf, &count] (int from, int n, float value) {
             stretches[count++] = { from, n, { gainOf (value) }, false };
         });

@@ -93,8 +93,6 @@ private:
     using ParameterMask = uint64_t;
     static_assert (numParameters <= 64);
 
-    static constexpr ParameterMask bit (ParameterId id) noexcept { return ParameterMask { 1 } << indexOf (id); }
-
     // Hears the parameters a message moves (MIDI input tells of every value
     // it writes) and passes each on to the organ's listener.
     class MoveTracker final : public OrganListener
@@ -105,7 +103,7 @@ private:
 
         void organChangedParameter (ParameterId id, float value) override
         {
-            moved |= bit (id);
+            moved |= ParameterMask { 1 } << indexOf (id);
 
             if (next != nullptr)
                 next->organChangedParameter (id, value);
@@ -172,7 +170,7 @@ private:
     bool playable = false;
 
     // The piece being rendered: its settings from its first sample and after
-    // each change, in sample order.
+    // each change the stages after the generator hear, in sample order.
     SettingsChange changes[maxChangesPerPiece];
     int numChanges = 0;
 
@@ -196,6 +194,7 @@ private:
     bool lastGeneratorSettingsKnown = false;
 
     MoveTracker moveTracker;
+    OrganSettings settingsBefore; // as the last message left them, kept value by value
 
     // The swell's and the volume's stretches in the piece being rendered,
     // and their gains when worked out ahead.

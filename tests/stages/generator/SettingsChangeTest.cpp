@@ -301,8 +301,8 @@ void learnSweptControllers (OrganHarness& organ)
 }
 
 // Chords on both manuals and the pedals, struck and released within a sweep
-// of 300 controller messages, 13 samples apart: more than a piece holds in
-// a block of 4096.
+// of 300 controller messages 13 samples apart, then, without keys, swell and
+// volume and then drawbars alone.
 std::vector<Message> sweepSong (bool withSweep)
 {
     std::vector<Message> song;
@@ -329,11 +329,21 @@ std::vector<Message> sweepSong (bool withSweep)
     song.push_back ({ 900, cc (11, 100) });
 
     if (withSweep)
+    {
         for (int i = 0; i < 300; ++i)
         {
             const int number = sweptControllers[i % std::size (sweptControllers)];
             song.push_back ({ 1000 + 13 * i, cc (number, (37 * i + 11 * (i / 27)) % 128) });
         }
+
+        // Then swell and volume alone, more changes than a piece holds, and
+        // drawbars alone, more than the generator's list holds.
+        for (int i = 0; i < 160; ++i)
+            song.push_back ({ 4500 + 5 * i, cc (i % 2 == 0 ? 11 : 7, (53 * i) % 128) });
+
+        for (int i = 0; i < 300; ++i)
+            song.push_back ({ 5300 + 2 * i, cc (12 + i % 18, (29 * i) % 128) });
+    }
 
     std::stable_sort (song.begin (), song.end (), [] (const Message& a, const Message& b) { return a.at < b.at; });
     return song;

@@ -45,9 +45,11 @@ public:
 
     static constexpr int defaultSplitPoint = MidiInput::defaultSplitPoint;
 
-    // Settings changes one piece remembers; a piece with more ends early at
-    // the next change. Every stage pays a little per piece: a fader sweep of
-    // a hundred messages in a block still renders in one.
+    // Settings changes one piece remembers for the stages after the
+    // generator; a piece with more ends early at the next change. Every stage
+    // pays a little per piece: a sweep of a hundred messages in a block still
+    // renders in one. The generator's list of changes holds as many; when
+    // full, the generator renders up to the next one early.
     static constexpr int maxChangesPerPiece = 128;
 
     Organ ();

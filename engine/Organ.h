@@ -95,13 +95,15 @@ private:
     using ParameterMask = uint64_t;
     static_assert (numParameters <= 64);
 
-    // Hears the parameters a message moves (MIDI input tells of every value
-    // it writes) and passes each on to the organ's listener.
+    // Hears the parameters a message writes and passes each on to the
+    // organ's listener. MIDI input writes settings only through
+    // changeParameter, which tells the listener: the organ relies on it to
+    // know what a message moved.
     class MoveTracker final : public OrganListener
     {
     public:
         OrganListener* next = nullptr;
-        ParameterMask moved = 0;
+        ParameterMask moved = 0; // written, moved or not
 
         void organChangedParameter (ParameterId id, float value) override
         {

@@ -64,16 +64,17 @@ inline std::vector<double> powerSpectrum (const std::vector<float>& x, std::size
     return power;
 }
 
-// Level in dB, relative to the sine's own, of what is left of x[from, to)
-// once the best sine at this frequency (cycles per sample) is taken out.
-inline double residueBelowSineDb (const std::vector<float>& x, std::size_t from, std::size_t to, double cycles)
+// The least-squares a cos + b sin at this frequency over x[from, to), the
+// angle counted from sample `at`.
+inline std::pair<double, double> fitSine (
+    const std::vector<float>& x, std::size_t from, std::size_t to, double cycles, std::size_t at)
 {
     double cc = 0.0, ss = 0.0, cs = 0.0, xc = 0.0, xs = 0.0;
 
     for (std::size_t i = from; i < to; ++i)
     {
-        const double c = std::cos (2.0 * M_PI * cycles * (double) i);
-        const double s = std::sin (2.0 * M_PI * cycles * (double) i);
+        const double angle = 2.0 * M_PI * cycles * ((double) i - (double) at);
+        const double c = std::cos (angle), s = std::sin (angle);
         cc += c * c;
         ss += s * s;
         cs += c * s;
@@ -82,8 +83,14 @@ inline double residueBelowSineDb (const std::vector<float>& x, std::size_t from,
     }
 
     const double det = cc * ss - cs * cs;
-    const double a = (xc * ss - xs * cs) / det;
-    const double b = (xs * cc - xc * cs) / det;
+    return { (xc * ss - xs * cs) / det, (xs * cc - xc * cs) / det };
+}
+
+// Level in dB, relative to the sine's own, of what is left of x[from, to)
+// once the best sine at this frequency (cycles per sample) is taken out.
+inline double residueBelowSineDb (const std::vector<float>& x, std::size_t from, std::size_t to, double cycles)
+{
+    const auto [a, b] = fitSine (x, from, to, cycles, 0);
     double residue = 0.0;
 
     for (std::size_t i = from; i < to; ++i)
@@ -101,22 +108,7 @@ inline double residueBelowSineDb (const std::vector<float>& x, std::size_t from,
 // x[from, to).
 inline double sinePhaseAt (const std::vector<float>& x, std::size_t from, std::size_t to, double cycles, std::size_t at)
 {
-    double cc = 0.0, ss = 0.0, cs = 0.0, xc = 0.0, xs = 0.0;
-
-    for (std::size_t i = from; i < to; ++i)
-    {
-        const double angle = 2.0 * M_PI * cycles * ((double) i - (double) at);
-        const double c = std::cos (angle), s = std::sin (angle);
-        cc += c * c;
-        ss += s * s;
-        cs += c * s;
-        xc += x[i] * c;
-        xs += x[i] * s;
-    }
-
-    const double det = cc * ss - cs * cs;
-    const double a = (xc * ss - xs * cs) / det;
-    const double b = (xs * cc - xc * cs) / det;
+    const auto [a, b] = fitSine (x, from, to, cycles, at);
     return std::atan2 (-b, a); // a cos + b sin = r cos (angle + phase)
 }
 

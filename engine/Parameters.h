@@ -149,25 +149,34 @@ constexpr ParameterId lowerDrawbar (int k) noexcept
     return static_cast<ParameterId> (indexOf (ParameterId::lowdrawbar0) + k);
 }
 
+// Whether two texts are the same, character for character.
+constexpr bool sameText (const char* a, const char* b) noexcept
+{
+    while (*a != 0 && *a == *b)
+    {
+        ++a;
+        ++b;
+    }
+
+    return *a == *b;
+}
+
+// Index of the first entry of a table whose text field (&Entry::id, &Entry::name)
+// is text, or -1.
+template <typename Table, typename Field>
+constexpr int indexOfText (const Table& table, Field field, const char* text) noexcept
+{
+    for (int i = 0; i < static_cast<int> (table.size ()); ++i)
+        if (sameText (table[static_cast<std::size_t> (i)].*field, text))
+            return i;
+
+    return -1;
+}
+
 // Index of a parameter ID in the table, or -1.
 constexpr int parameterIndex (const char* id)
 {
-    for (int i = 0; i < static_cast<int> (parameterTable.size ()); ++i)
-    {
-        const char* a = parameterTable[static_cast<std::size_t> (i)].id;
-        const char* b = id;
-
-        while (*a != 0 && *a == *b)
-        {
-            ++a;
-            ++b;
-        }
-
-        if (*a == *b)
-            return i;
-    }
-
-    return -1;
+    return indexOfText (parameterTable, &ParameterInfo::id, id);
 }
 
 } // namespace quarbell
@@ -175,27 +184,36 @@ constexpr int parameterIndex (const char* id)
 namespace quarbell
 {
 
-// Every parameter's value in its own range (a switch reads 0 or 1), as the
-// organ sees them for one block. Filled by whoever owns the parameters.
-struct OrganSettings
+// Every value of a parameter table in its own range (a switch reads 0 or 1),
+// one block's worth, indexed by the table's Id enum (which has a count and a
+// parameterInfo (Id) found beside it).
+template <typename Id> struct ParameterSettings
 {
-    std::array<float, parameterTable.size ()> values = defaults ();
+    static constexpr std::size_t size = static_cast<std::size_t> (Id::count);
 
-    float operator[] (ParameterId id) const noexcept { return values[static_cast<std::size_t> (id)]; }
-    float& operator[] (ParameterId id) noexcept { return values[static_cast<std::size_t> (id)]; }
+    std::array<float, size> values = defaults ();
+
+    float operator[] (Id id) const noexcept { return values[static_cast<std::size_t> (id)]; }
+    float& operator[] (Id id) noexcept { return values[static_cast<std::size_t> (id)]; }
 
     // A switch counts as on from 0.5.
-    bool isOn (ParameterId id) const noexcept { return (*this)[id] >= 0.5f; }
+    bool isOn (Id id) const noexcept { return (*this)[id] >= 0.5f; }
 
-    static constexpr std::array<float, parameterTable.size ()> defaults () noexcept
+    static constexpr std::array<float, size> defaults () noexcept
     {
-        std::array<float, parameterTable.size ()> d {};
+        std::array<float, size> d {};
 
         for (std::size_t i = 0; i < d.size (); ++i)
-            d[i] = parameterTable[i].defaultValue;
+            d[i] = parameterInfo (static_cast<Id> (i)).defaultValue;
 
         return d;
     }
+};
+
+// The organ's values as it sees them for one block. Filled by whoever owns
+// the parameters.
+struct OrganSettings : ParameterSettings<ParameterId>
+{
 };
 
 } // namespace quarbell

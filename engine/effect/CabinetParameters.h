@@ -106,59 +106,22 @@ static_assert (
         return true;
     }());
 
-inline constexpr const char* modelLabels[] { "Classic", "Studio" };
-inline constexpr const char* pedalLabels[] { "Toggle", "Momentary", "Off" };
-
+// A choice reads as the organ parameter whose entry it borrows.
 constexpr ChoiceLabels choiceLabels (Id id) noexcept
 {
-    if (id == Id::model)
-        return { modelLabels, 2 };
-
-    if (id == Id::pedal)
-        return { pedalLabels, 3 };
-
-    return {};
+    return parameterInfo (id).kind == ParameterKind::choice ? quarbell::choiceLabels (controllerSlot (id))
+                                                            : ChoiceLabels {};
 }
 
 // Index of an effect parameter ID, or -1.
 constexpr int parameterIndex (const char* id) noexcept
 {
-    for (int i = 0; i < numCabinetParameters; ++i)
-    {
-        const char* a = cabinetParameterTable[(std::size_t) i].id;
-        const char* b = id;
-
-        while (*a != 0 && *a == *b)
-        {
-            ++a;
-            ++b;
-        }
-
-        if (*a == *b)
-            return i;
-    }
-
-    return -1;
+    return indexOfText (cabinetParameterTable, &ParameterInfo::id, id);
 }
 
 // Every parameter's value in its own range (a switch 0 or 1) for one block.
-struct CabinetEffectSettings
+struct CabinetEffectSettings : ParameterSettings<Id>
 {
-    std::array<float, cabinetParameterTable.size ()> values = defaults ();
-
-    float operator[] (Id id) const noexcept { return values[static_cast<std::size_t> (id)]; }
-    float& operator[] (Id id) noexcept { return values[static_cast<std::size_t> (id)]; }
-    bool isOn (Id id) const noexcept { return (*this)[id] >= 0.5f; }
-
-    static constexpr std::array<float, cabinetParameterTable.size ()> defaults () noexcept
-    {
-        std::array<float, cabinetParameterTable.size ()> d {};
-
-        for (std::size_t i = 0; i < d.size (); ++i)
-            d[i] = cabinetParameterTable[i].defaultValue;
-
-        return d;
-    }
 };
 
 // A value as the host's parameter object will hold it after being set to

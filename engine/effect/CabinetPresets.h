@@ -48,22 +48,7 @@ inline void applyPreset (const CabinetPreset& p, CabinetEffectSettings& s) noexc
 // Index of a preset by its exact name, or -1.
 inline int findCabinetPreset (const char* name) noexcept
 {
-    for (int i = 0; i < numCabinetPresets; ++i)
-    {
-        const char* a = cabinetPresets[(std::size_t) i].name;
-        const char* b = name;
-
-        while (*a != 0 && *a == *b)
-        {
-            ++a;
-            ++b;
-        }
-
-        if (*a == *b)
-            return i;
-    }
-
-    return -1;
+    return indexOfText (cabinetPresets, &CabinetPreset::name, name);
 }
 
 } // namespace quarbell::effect

@@ -1,6 +1,7 @@
 #include "CabinetProcessor.h"
 
 #include "CabinetEditor.h"
+#include "ParameterObjects.h"
 
 #include <effect/CabinetPresets.h>
 #include <effect/CabinetState.h>
@@ -10,56 +11,6 @@ using namespace quarbell::effect;
 
 namespace
 {
-std::unique_ptr<juce::RangedAudioParameter> createParameter (int index)
-{
-    const auto& info = cabinetParameterTable[(size_t) index];
-    const juce::ParameterID id { info.id, 1 };
-
-    switch (info.kind)
-    {
-        case ParameterKind::toggle:
-            return std::make_unique<juce::AudioParameterBool> (id, info.name, info.defaultValue >= 0.5f);
-
-        case ParameterKind::choice:
-        {
-            const auto labels = choiceLabels (static_cast<Id> (index));
-            juce::StringArray names;
-
-            for (int k = 0; k < labels.count; ++k)
-                names.add (labels.labels[k]);
-
-            return std::make_unique<juce::AudioParameterChoice> (id, info.name, names, (int) info.defaultValue);
-        }
-
-        case ParameterKind::integer:
-            return std::make_unique<juce::AudioParameterInt> (
-                id, info.name, (int) info.minimum, (int) info.maximum, (int) info.defaultValue);
-
-        case ParameterKind::continuous:
-        default:
-            return std::make_unique<juce::AudioParameterFloat> (
-                id, info.name, juce::NormalisableRange<float> (info.minimum, info.maximum), info.defaultValue);
-    }
-}
-
-// A parameter's value in its own range: a switch 0 or 1, a choice its index.
-float plainValue (const juce::RangedAudioParameter& parameter) noexcept
-{
-    if (auto* toggle = dynamic_cast<const juce::AudioParameterBool*> (&parameter))
-        return toggle->get () ? 1.0f : 0.0f;
-
-    if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&parameter))
-        return (float) choice->getIndex ();
-
-    if (auto* integer = dynamic_cast<const juce::AudioParameterInt*> (&parameter))
-        return (float) integer->get ();
-
-    if (auto* real = dynamic_cast<const juce::AudioParameterFloat*> (&parameter))
-        return real->get ();
-
-    return parameter.convertFrom0to1 (parameter.getValue ());
-}
-
 void setNotifying (juce::RangedAudioParameter& p, float valueInOwnRange)
 {
     p.setValueNotifyingHost (p.convertTo0to1 (valueInOwnRange));
@@ -73,7 +24,7 @@ CabinetAudioProcessor::CabinetAudioProcessor ()
 {
     for (int i = 0; i < numCabinetParameters; ++i)
     {
-        auto created = createParameter (i);
+        auto created = createParameter (cabinetParameterTable[(size_t) i], choiceLabels (static_cast<Id> (i)));
         allParameters[(size_t) i] = created.get ();
         addParameter (created.release ());
     }

@@ -3,7 +3,7 @@
 namespace quarbell
 {
 
-std::unique_ptr<juce::RangedAudioParameter> createParameter (const ParameterInfo& info)
+std::unique_ptr<juce::RangedAudioParameter> createParameter (const ParameterInfo& info, ChoiceLabels labels)
 {
     const juce::ParameterID id { info.id, 1 };
 
@@ -14,7 +14,6 @@ std::unique_ptr<juce::RangedAudioParameter> createParameter (const ParameterInfo
 
         case ParameterKind::choice:
         {
-            const auto labels = choiceLabels (static_cast<ParameterId> (parameterIndex (info.id)));
             juce::StringArray names;
 
             for (int k = 0; k < labels.count; ++k)
@@ -32,6 +31,11 @@ std::unique_ptr<juce::RangedAudioParameter> createParameter (const ParameterInfo
             return std::make_unique<juce::AudioParameterFloat> (
                 id, info.name, juce::NormalisableRange<float> (info.minimum, info.maximum), info.defaultValue);
     }
+}
+
+std::unique_ptr<juce::RangedAudioParameter> createParameter (const ParameterInfo& info)
+{
+    return createParameter (info, choiceLabels (static_cast<ParameterId> (parameterIndex (info.id))));
 }
 
 float plainValue (const juce::RangedAudioParameter& parameter) noexcept

@@ -9,9 +9,12 @@
 namespace quarbell
 {
 
-// The framework parameter of a table entry: a bool, an int, a choice or a
-// float with an explicit range (the short float constructor would add a 0.01
-// step).
+// The framework parameter of a table entry (the organ's or the effect's): a
+// bool, an int, a choice with its labels or a float with an explicit range
+// (the short float constructor would add a 0.01 step).
+std::unique_ptr<juce::RangedAudioParameter> createParameter (const ParameterInfo& info, ChoiceLabels labels);
+
+// The same for an entry of the organ's table.
 std::unique_ptr<juce::RangedAudioParameter> createParameter (const ParameterInfo& info);
 
 // A parameter's current value in its own range, as the organ reads it: a

@@ -10,34 +10,12 @@
 namespace quarbell::cli
 {
 
-namespace
-{
-const ParameterInfo* findCabinetInfo (const juce::String& id)
-{
-    const int index = effect::parameterIndex (id.toRawUTF8 ());
-    return index < 0 ? nullptr : &effect::cabinetParameterTable[(size_t) index];
-}
-
-ChoiceLabels cabinetLabels (const ParameterInfo& info)
-{
-    return effect::choiceLabels (static_cast<effect::Id> (effect::parameterIndex (info.id)));
-}
-} // namespace
-
 ParameterSetting parseCabinetSetting (const juce::String& text)
 {
-    return parseSetting (
-        text, { findCabinetInfo, cabinetLabels, closestCabinetParameterId, "quarbell cabinet --help" });
-}
-
-juce::String closestCabinetParameterId (const juce::String& text)
-{
-    std::vector<const char*> ids;
-
-    for (const auto& info : effect::cabinetParameterTable)
-        ids.push_back (info.id);
-
-    return closestName (text, ids);
+    return parseSetting (text,
+        { effect::cabinetParameterTable,
+            [] (int index) { return effect::choiceLabels (static_cast<effect::Id> (index)); },
+            "quarbell cabinet --help" });
 }
 
 int findCabinetPresetIndex (const juce::String& name)
@@ -69,10 +47,8 @@ void parseCabinet (ArgumentReader& reader, Options& options)
     juce::String output;
     int bits = 0;
 
-    while (reader.next ())
+    const auto option = [&] (const juce::String& arg)
     {
-        const auto& arg = reader.arg ();
-
         if (arg == "--set")
             options.cabinet.parameters.push_back (parseCabinetSetting (reader.value ()));
         else if (arg == "--preset")
@@ -83,17 +59,14 @@ void parseCabinet (ArgumentReader& reader, Options& options)
             bits = parseBits (reader.value ());
         else if (arg == "-q" || arg == "--quiet")
             options.quiet = true;
-        else if (arg == "--help" || arg == "-h")
-        {
-            options.command = Command::help;
-            options.helpTopic = Command::cabinet;
-            return;
-        }
-        else if (arg.startsWith ("-"))
-            unexpected (arg);
         else
-            inputs.add (arg);
-    }
+            return false;
+
+        return true;
+    };
+
+    if (!readArguments (reader, options, Command::cabinet, &inputs, option))
+        return;
 
     if (inputs.isEmpty ())
         throw CliError ("cabinet needs an input audio file");

@@ -105,17 +105,26 @@ ParameterSetting parseSetting (const juce::String& text, const SettingTable& tab
 
     const auto id = text.substring (0, equals);
     const auto valueText = text.substring (equals + 1);
-    const auto* info = table.find (id);
+    int index = 0;
 
-    if (info == nullptr)
+    while (index < table.count && !sameText (table.entries[index].id, id.toRawUTF8 ()))
+        ++index;
+
+    if (index == table.count)
     {
-        const auto suggestion = table.closest (id);
+        std::vector<const char*> ids;
+
+        for (int i = 0; i < table.count; ++i)
+            ids.push_back (table.entries[i].id);
+
+        const auto suggestion = closestName (id, ids);
         throw CliError (("unknown parameter '" + id + "'"
             + (suggestion.isNotEmpty () ? "; did you mean '" + suggestion + "'?" : juce::String ()) + " ('"
             + table.listCommand + "' lists them)")
                             .toStdString ());
     }
 
+    const auto* info = &table.entries[index];
     const auto invalid = [&] (const juce::String& expected)
     { return CliError (("parameter " + id + " needs " + expected + ", got '" + valueText + "'").toStdString ()); };
 
@@ -134,7 +143,7 @@ ParameterSetting parseSetting (const juce::String& text, const SettingTable& tab
     if (info->kind == ParameterKind::choice)
     {
         // A label (any case) or its index.
-        const auto labels = table.labels (*info);
+        const auto labels = table.labels (index);
         juce::StringArray names;
 
         for (int k = 0; k < labels.count; ++k)

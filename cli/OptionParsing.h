@@ -10,6 +10,7 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <optional>
 
@@ -87,16 +88,60 @@ private:
 
 [[noreturn]] void unexpected (const juce::String& arg);
 
-// "ID=VALUE" against a table of parameters; what kind of table the errors
-// name ("parameter", "'quarbell params'") comes from the caller. Throws CliError.
+// The walk every command's parser makes: each argument goes first to
+// readOption, which returns whether it took it; then -h/--help asks for the
+// topic's help and ends the walk (false is returned); then a word without a
+// dash is an input where inputs are taken; anything else is refused.
+template <typename ReadOption>
+bool readArguments (
+    ArgumentReader& reader, Options& options, Command topic, juce::StringArray* inputs, ReadOption&& readOption)
+{
+    while (reader.next ())
+    {
+        const auto& arg = reader.arg ();
+
+        if (readOption (arg))
+            continue;
+
+        if (arg == "--help" || arg == "-h")
+        {
+            options.command = Command::help;
+            options.helpTopic = topic;
+            return false;
+        }
+
+        if (inputs == nullptr || arg.startsWith ("-"))
+            unexpected (arg);
+
+        inputs->add (arg);
+    }
+
+    return true;
+}
+
+// A table of parameters (the organ's or the effect's) as --set reads it: the
+// entries, each choice's labels by index, and the command that lists the IDs
+// for the errors ("quarbell params").
 struct SettingTable
 {
-    const ParameterInfo* (*find) (const juce::String& id);
-    ChoiceLabels (*labels) (const ParameterInfo& info);
-    juce::String (*closest) (const juce::String& id);
-    const char* listCommand; // where the IDs are listed, e.g. "quarbell params"
+    template <std::size_t N>
+    SettingTable (const std::array<ParameterInfo, N>& table, ChoiceLabels (*labelsOf) (int index), const char* list)
+        : entries (table.data ())
+        , count ((int) N)
+        , labels (labelsOf)
+        , listCommand (list)
+    {
+    }
+
+    const ParameterInfo* entries;
+    int count;
+    ChoiceLabels (*labels) (int index);
+    const char* listCommand;
 };
 
+// "ID=VALUE" for a parameter of the table. Toggles take on/off/true/false/1/0,
+// choices a label or its index. Throws CliError naming the closest ID to a
+// mistyped one.
 ParameterSetting parseSetting (const juce::String& text, const SettingTable& table);
 
 // The parsers of the commands with options of their own; each fills options

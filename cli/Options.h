@@ -95,10 +95,6 @@ Options parseArguments (const juce::StringArray& args);
 // on/off/true/false/1/0. Throws CliError.
 ParameterSetting parseParameterSetting (const juce::String& text);
 
-// The ID closest to a mistyped one, or empty when none is close enough to be a
-// plausible typo.
-juce::String closestParameterId (const juce::String& text);
-
 // Index of a factory preset by its exact name. Throws CliError listing the names.
 int findPreset (const juce::String& name);
 
@@ -109,7 +105,6 @@ OutputTap parseTap (const juce::String& text);
 // Parses "ID=VALUE" for a parameter of the cabinet effect, as
 // parseParameterSetting does for the organ's. Throws CliError.
 ParameterSetting parseCabinetSetting (const juce::String& text);
-juce::String closestCabinetParameterId (const juce::String& text);
 
 // Index of a cabinet preset by its exact name. Throws CliError listing the names.
 int findCabinetPresetIndex (const juce::String& name);

@@ -16,17 +16,6 @@ namespace quarbell::cli
 
 namespace
 {
-const ParameterInfo* findInfo (const juce::String& id)
-{
-    const int index = parameterIndex (id.toRawUTF8 ());
-    return index < 0 ? nullptr : &parameterTable[(size_t) index];
-}
-
-ChoiceLabels organLabels (const ParameterInfo& info)
-{
-    return choiceLabels (static_cast<ParameterId> (parameterIndex (info.id)));
-}
-
 // The options that set the organ up, shared by render and state.
 bool readSetupOption (ArgumentReader& reader, OrganSetup& setup)
 {
@@ -66,12 +55,10 @@ void parseRender (ArgumentReader& reader, Options& options)
     std::optional<AudioFileType> formatName;
     int bits = 0;
 
-    while (reader.next ())
+    const auto option = [&] (const juce::String& arg)
     {
-        const auto& arg = reader.arg ();
-
         if (readSetupOption (reader, options.render.setup))
-            continue;
+            return true;
 
         if (arg == "-o" || arg == "--output")
             output = reader.value ();
@@ -91,17 +78,14 @@ void parseRender (ArgumentReader& reader, Options& options)
             options.render.tap = parseTap (reader.value ());
         else if (arg == "-q" || arg == "--quiet")
             options.quiet = true;
-        else if (arg == "--help" || arg == "-h")
-        {
-            options.command = Command::help;
-            options.helpTopic = Command::render;
-            return;
-        }
-        else if (arg.startsWith ("-"))
-            unexpected (arg);
         else
-            inputs.add (arg);
-    }
+            return false;
+
+        return true;
+    };
+
+    if (!readArguments (reader, options, Command::render, &inputs, option))
+        return;
 
     if (inputs.isEmpty ())
         throw CliError ("render needs an input MIDI file");
@@ -156,24 +140,20 @@ void parseState (ArgumentReader& reader, Options& options)
 {
     juce::String output;
 
-    while (reader.next ())
+    const auto option = [&] (const juce::String& arg)
     {
-        const auto& arg = reader.arg ();
-
         if (readSetupOption (reader, options.render.setup))
-            continue;
+            return true;
 
-        if (arg == "-o" || arg == "--output")
-            output = reader.value ();
-        else if (arg == "--help" || arg == "-h")
-        {
-            options.command = Command::help;
-            options.helpTopic = Command::state;
-            return;
-        }
-        else
-            unexpected (arg);
-    }
+        if (arg != "-o" && arg != "--output")
+            return false;
+
+        output = reader.value ();
+        return true;
+    };
+
+    if (!readArguments (reader, options, Command::state, nullptr, option))
+        return;
 
     if (output.isEmpty ())
         throw CliError ("state needs an output file: -o FILE");
@@ -183,17 +163,9 @@ void parseState (ArgumentReader& reader, Options& options)
 
 ParameterSetting parseParameterSetting (const juce::String& text)
 {
-    return parseSetting (text, { findInfo, organLabels, closestParameterId, "quarbell params" });
-}
-
-juce::String closestParameterId (const juce::String& text)
-{
-    std::vector<const char*> ids;
-
-    for (const auto& info : parameterTable)
-        ids.push_back (info.id);
-
-    return closestName (text, ids);
+    return parseSetting (text,
+        { parameterTable, [] (int index) { return choiceLabels (static_cast<ParameterId> (index)); },
+            "quarbell params" });
 }
 
 int findPreset (const juce::String& name)

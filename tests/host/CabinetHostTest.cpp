@@ -4,6 +4,7 @@
 //
 //   quarbell_cabinet_host_test --vst3 "Quarbell Cabinet.vst3" --lv2 FOLDER_OF_THE_BUNDLE [gtest flags]
 
+#include <Signals.h>
 #include <effect/CabinetEffect.h>
 #include <effect/CabinetPresets.h>
 
@@ -13,7 +14,6 @@
 
 #include <cmath>
 #include <memory>
-#include <random>
 #include <vector>
 
 using namespace quarbell::effect;
@@ -96,14 +96,7 @@ Hosted instantiate (Format f, bool monoInput = false)
 
 std::vector<float> noise (size_t n, unsigned seed)
 {
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> d (-0.4f, 0.4f);
-    std::vector<float> v (n);
-
-    for (auto& x : v)
-        x = d (rng);
-
-    return v;
+    return quarbell::test::uniformNoise (n, seed, 0.4f);
 }
 
 struct Stereo

@@ -15,59 +15,18 @@
 -- QB_BUNDLE (the VST3 bundle under test), QB_DIR, QB_NAME, QB_NAMES ("ID=NAME"
 -- lines: VST3 controls carry the parameters' names).
 
+-- The helpers both session scripts share, beside this file.
+local daw = dofile (debug.getinfo (1, "S").source:match ("^@(.*/)") .. "ardour.lua")
+local fail = daw.fail
+
 local step = os.getenv ("QB_STEP")
 local format = os.getenv ("QB_FORMAT")
-local plugin_id = os.getenv ("QB_PLUGIN")
 local dir = os.getenv ("QB_DIR")
 local name = os.getenv ("QB_NAME")
 local length = math.tointeger (tonumber (os.getenv ("QB_LENGTH")))
 local rate = 48000
 
-local function fail (message)
-	print ("daw-check: " .. message)
-	os.exit (1)
-end
-
-local names = {}
-for id, n in (os.getenv ("QB_NAMES") or ""):gmatch ("(%w+)=([^\n]*)") do
-	names[id] = n
-end
-
-local function find_control (proc, id)
-	local auto = proc:to_automatable ()
-	for p in auto:all_automatable_params ():iter () do
-		local c = auto:automation_control (p, false)
-		if not c:isnil () then
-			local n = c:name ()
-			if (format == "LV2" and n:sub (-(#id + 1)) == ":" .. id) or (format == "VST3" and n == names[id]) then
-				return c
-			end
-		end
-	end
-	fail ("no control for " .. id)
-end
-
-local function cabinet_info ()
-	for info in ARDOUR.LuaAPI.list_plugins ():iter () do
-		if info.type == ARDOUR.PluginType[format] and info.unique_id == plugin_id
-			and (format ~= "VST3" or info.path:find (os.getenv ("QB_BUNDLE"), 1, true) == 1) then
-			return info
-		end
-	end
-	fail ("Ardour does not list the " .. format .. " plug-in " .. plugin_id)
-end
-
-local function export_master (label)
-	local e = Session:simple_export ()
-	e:set_name (label)
-	e:set_folder (dir .. "/export")
-	e:set_range (0, length)
-	if not e:set_preset ("0b9a3d52-7c1e-4f65-a0d8-5e2f8c41b7a9") then fail ("no export preset") end
-	if not e:run_export () then fail ("export failed") end
-	local written = dir .. "/export/export.wav"
-	if not os.rename (written, dir .. "/export/" .. label .. ".wav") then fail ("no " .. written) end
-	print ("exported " .. label .. ".wav")
-end
+local find_control = daw.find_control
 
 AudioEngine:set_backend ("None (Dummy)", "", "")
 
@@ -88,20 +47,14 @@ if step == "create" then
 		print ("source " .. n .. " " .. source:to_filesource ():path ())
 	end
 
-	local info = cabinet_info ()
+	local info = daw.plugin_info ()
 	local plugin = ARDOUR.LuaAPI.new_plugin (Session, info.unique_id, info.type, "")
 	if plugin:isnil () then fail ("cannot make the plug-in") end
 	if not track:add_processor_by_index (plugin, 0, nil, true) then fail ("cannot insert the plug-in") end
 
 	for id, value in (os.getenv ("QB_MOVES") or ""):gmatch ("(%w+)=([%d.eE+-]+)") do
 		local c = find_control (plugin, id)
-		local v = tonumber (value)
-		local function internal (x) return c:lower () + x * (c:upper () - c:lower ()) end
-		-- Through another value first, so the host really sends the change.
-		c:set_value (internal (v < 0.5 and 1 or 0), PBD.GroupControlDisposition.NoGroup)
-		ARDOUR.LuaAPI.usleep (100000)
-		c:set_value (internal (v), PBD.GroupControlDisposition.NoGroup)
-		ARDOUR.LuaAPI.usleep (100000)
+		daw.move_control (c, tonumber (value))
 		print ("set " .. id .. " = " .. value .. " of its range (Ardour shows " .. c:get_value () .. ")")
 	end
 
@@ -122,7 +75,7 @@ elseif step == "export" then
 	print ("loaded " .. name .. ": plug-in " .. proc:display_name ())
 	-- A few cycles for the plug-in to settle its restored state.
 	ARDOUR.LuaAPI.usleep (500000)
-	export_master (name)
+	daw.export_master (name, length)
 	print ("done export")
 	close_session ()
 else

@@ -21,9 +21,12 @@
 -- the create step QB_PRESET (a factory preset's name) and QB_MOVES ("ID=VALUE
 -- ...", each value in the 0..1 range a host sees).
 
+-- The helpers both session scripts share, beside this file.
+local daw = dofile (debug.getinfo (1, "S").source:match ("^@(.*/)") .. "ardour.lua")
+local fail = daw.fail
+
 local step = os.getenv ("QB_STEP")
 local format = os.getenv ("QB_FORMAT")
-local plugin_id = os.getenv ("QB_PLUGIN")
 local dir = os.getenv ("QB_DIR")
 local name = os.getenv ("QB_NAME")
 local rate = 48000
@@ -51,29 +54,15 @@ local factory_presets = { "Corvo Jazz", "Lord of rock", "Mabrek Gospel", "Purple
 	"Theater Organ", "Born To B3", "America", "5th organ", "Shade of Pale White", "Wendle's sound of coaster",
 	"Dark Solo", "Gentle Balad" }
 
-local function fail (message)
-	print ("daw-check: " .. message)
-	os.exit (1)
-end
-
 local function organ_processor (route)
 	local proc = route:nth_plugin (0)
 	if proc:isnil () then fail ("no plug-in on the track") end
 	return proc
 end
 
--- A MIDI track with the organ as its instrument (the plug-in lists are filled
--- once the engine runs, so only after the session exists).
+-- A MIDI track with the organ as its instrument.
 local function add_organ_track ()
-	local instrument = nil
-	for info in ARDOUR.LuaAPI.list_plugins ():iter () do
-		-- A VST3 must be the one under test, not an installed copy with the same ID.
-		if info.type == ARDOUR.PluginType[format] and info.unique_id == plugin_id
-			and (format ~= "VST3" or info.path:find (os.getenv ("QB_BUNDLE"), 1, true) == 1) then
-			instrument = info
-		end
-	end
-	if instrument == nil then fail ("Ardour does not list the " .. format .. " plug-in " .. plugin_id) end
+	local instrument = daw.plugin_info ()
 
 	local midi = ARDOUR.ChanCount (ARDOUR.DataType ("midi"), 1)
 	local stereo = ARDOUR.ChanCount (ARDOUR.DataType ("audio"), 2)
@@ -85,27 +74,7 @@ local function add_organ_track ()
 	return tracks:front ()
 end
 
--- The plug-in's controls by parameter ID. LV2 parameters are properties
--- ("property-URI:ID"); VST3 ones carry the parameter's name, which QB_NAMES
--- gives for every ID ("ID=NAME" lines).
-local vst3_names = {}
-for id, n in (os.getenv ("QB_NAMES") or ""):gmatch ("(%w+)=([^\n]*)") do
-	vst3_names[id] = n
-end
-
-local function find_control (proc, id)
-	local auto = proc:to_automatable ()
-	for p in auto:all_automatable_params ():iter () do
-		local c = auto:automation_control (p, false)
-		if not c:isnil () then
-			local n = c:name ()
-			if (format == "LV2" and n:sub (-(#id + 1)) == ":" .. id) or (format == "VST3" and n == vst3_names[id]) then
-				return c
-			end
-		end
-	end
-	fail ("no control for " .. id)
-end
+local find_control = daw.find_control
 
 -- A Standard MIDI File, format 0, 960 ticks per beat, no tempo event (120 bpm).
 local function write_midi (path)
@@ -143,23 +112,9 @@ local function write_midi (path)
 	f:close ()
 end
 
--- Exports the master bus over the notes' span as 32-bit float WAV (Ardour's
--- "BWAV 32float Export" format, no dither or normalisation: the preset
--- scripts/daw-check installs) to QB_DIR/export/LABEL.wav.
 local length = math.tointeger (session_beats * rate / 2)
 
-local function export_master (label)
-	local e = Session:simple_export ()
-	e:set_name (label)
-	e:set_folder (dir .. "/export")
-	e:set_range (0, length)
-	if not e:set_preset ("0b9a3d52-7c1e-4f65-a0d8-5e2f8c41b7a9") then fail ("no export preset") end
-	if not e:run_export () then fail ("export failed") end
-	-- The file is named after the export's time span; give it the label.
-	local written = dir .. "/export/export.wav"
-	if not os.rename (written, dir .. "/export/" .. label .. ".wav") then fail ("no " .. written) end
-	print ("exported " .. label .. ".wav")
-end
+local function export_master (label) daw.export_master (label, length) end
 
 AudioEngine:set_backend ("None (Dummy)", "", "")
 
@@ -205,16 +160,7 @@ if step == "create" then
 
 	for _, s in ipairs (settings) do
 		local c = find_control (proc, s[1])
-		-- Ardour's control spans the range the plug-in declares: the
-		-- parameter's own for LV2, 0..1 for VST3.
-		local function internal (v) return c:lower () + v * (c:upper () - c:lower ()) end
-		local value = internal (s[2])
-		-- Ardour may not know the plug-in's current value: pass through another
-		-- one so the host really sends the change.
-		c:set_value (internal (s[2] < 0.5 and 1 or 0), PBD.GroupControlDisposition.NoGroup)
-		ARDOUR.LuaAPI.usleep (100000)
-		c:set_value (value, PBD.GroupControlDisposition.NoGroup)
-		ARDOUR.LuaAPI.usleep (100000)
+		local value = daw.move_control (c, s[2])
 		print ("set " .. s[1] .. " = " .. s[2] .. " of its range: " .. value .. " to Ardour (Ardour shows " .. c:get_value () .. ")")
 	end
 

@@ -47,21 +47,12 @@ void CabinetAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
 
 CabinetEffectSettings CabinetAudioProcessor::currentSettings () const noexcept
 {
-    CabinetEffectSettings settings;
-
-    for (size_t i = 0; i < allParameters.size (); ++i)
-        settings.values[i] = plainValue (*allParameters[i]);
-
-    return settings;
+    return settingsOf<CabinetEffectSettings> (allParameters);
 }
 
 void CabinetAudioProcessor::effectChangedParameter (Id id, float value)
 {
-    // Set and notified from the audio thread, as the organ does.
-    auto& p = parameter (id);
-    const float normalised = p.convertTo0to1 (value);
-    p.setValue (normalised);
-    p.sendValueChangedMessageToListeners (normalised);
+    setFromAudioThread (parameter (id), value);
 }
 
 void CabinetAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

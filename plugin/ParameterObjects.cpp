@@ -56,4 +56,11 @@ float plainValue (const juce::RangedAudioParameter& parameter) noexcept
     return parameter.convertFrom0to1 (parameter.getValue ());
 }
 
+void setFromAudioThread (juce::RangedAudioParameter& parameter, float valueInOwnRange)
+{
+    const float normalised = parameter.convertTo0to1 (valueInOwnRange);
+    parameter.setValue (normalised);
+    parameter.sendValueChangedMessageToListeners (normalised);
+}
+
 } // namespace quarbell

@@ -21,4 +21,20 @@ std::unique_ptr<juce::RangedAudioParameter> createParameter (const ParameterInfo
 // switch gives 0 or 1, a whole-number parameter its integer.
 float plainValue (const juce::RangedAudioParameter& parameter) noexcept;
 
+// One block's values (OrganSettings or the effect's) from the parameter
+// objects, in table order.
+template <typename Settings, typename Parameters> Settings settingsOf (const Parameters& parameters) noexcept
+{
+    Settings settings;
+
+    for (std::size_t i = 0; i < parameters.size (); ++i)
+        settings.values[i] = plainValue (*parameters[i]);
+
+    return settings;
+}
+
+// Sets a parameter to a value in its own range from the audio thread, as a
+// user edit would be, and notifies its listeners there.
+void setFromAudioThread (juce::RangedAudioParameter& parameter, float valueInOwnRange);
+
 } // namespace quarbell

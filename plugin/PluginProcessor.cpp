@@ -71,21 +71,12 @@ void VelmoranAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
 
 OrganSettings VelmoranAudioProcessor::currentSettings () const noexcept
 {
-    OrganSettings settings;
-
-    for (size_t i = 0; i < allParameters.size (); ++i)
-        settings.values[i] = plainValue (*allParameters[i]);
-
-    return settings;
+    return settingsOf<OrganSettings> (allParameters);
 }
 
 void VelmoranAudioProcessor::organChangedParameter (ParameterId id, float value)
 {
-    // Set and notified from the audio thread, as a user edit would be.
-    auto& p = parameter (id);
-    const float normalised = p.convertTo0to1 (value);
-    p.setValue (normalised);
-    p.sendValueChangedMessageToListeners (normalised);
+    setFromAudioThread (parameter (id), value);
 }
 
 void VelmoranAudioProcessor::renderUpTo (float* left, float* right, int& rendered, int until) noexcept

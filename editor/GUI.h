@@ -19,14 +19,17 @@ public:
     // In the order of the members below.
     using Sources = std::array<Source, 8>;
 
-    // The pictures compiled into the plug-in.
+    // The pictures compiled into the plug-in, and the same drawn at twice
+    // their size for a zoomed window.
     static Sources embeddedSources ();
+    static Sources embeddedSharpSources ();
 
     GUI ();
 
     // Decodes the given pictures instead; a source that does not decode
-    // leaves its image null and the others are still loaded.
-    explicit GUI (const Sources& sources);
+    // leaves its image null and the others are still loaded. Without sharp
+    // sources a zoomed window scales the given pictures.
+    explicit GUI (const Sources& sources, const Sources& sharpSources = {});
 
     ~GUI () override;
 
@@ -41,6 +44,12 @@ public:
     juce::Image dbwhiteImage;
     juce::Image dbbrownImage;
 
+    // The picture to draw at physicalScale device pixels per pixel: its
+    // twice-size version above 1 where there is one, else the picture itself.
+    const juce::Image& atScale (const juce::Image& picture, float physicalScale) const noexcept;
+
 private:
+    std::array<juce::Image, 8> sharp;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GUI)
 };

@@ -42,6 +42,11 @@ juce::Point<int> scaledSize (const juce::Image& image, float s)
     return { (int) ((float) image.getWidth () * s), (int) ((float) image.getHeight () * s) };
 }
 
+bool isLyingDrawbar (const juce::String& componentId)
+{
+    return componentId == "Pedal 16'" || componentId == "Pedal 8'";
+}
+
 DrawbarColour drawbarColourFor (const juce::String& componentId)
 {
     // The pedal drawbars are brown too, like the manuals' lowest footages.
@@ -161,7 +166,8 @@ float knobAngle (float sliderPos, float startAngle, float endAngle)
 
 bool isTitledKnob (const juce::String& name)
 {
-    return name == "roomSize" || name == "reverbMix" || name == "reverbAttenuation" || name == "volume";
+    return name == "roomSize" || name == "reverbMix" || name == "reverbAttenuation" || name == "volume"
+        || name == "micAngle";
 }
 
 int knobTickCount (const juce::String& name)
@@ -192,6 +198,10 @@ void OtherLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int wi
 
     if (style == juce::Slider::LinearVertical)
         drawDrawbar (g, x, y, width, height, p, slider);
+    else if (style == juce::Slider::LinearBarVertical)
+        drawLevelBar (g, x, y, width, height, p, slider);
+    else if (isLyingDrawbar (slider.getComponentID ()))
+        drawLyingDrawbar (g, x, y, width, height, p, slider);
     else
         drawHorizontal (g, x, y, width, height, p, slider);
 }
@@ -218,14 +228,64 @@ void OtherLookAndFeel::drawDrawbar (
     drawShadowForRectangle (g, barShadow, { 0.0f, r - 15.0f, 30.0f, 15.0f });
 
     if (visible.isValid ())
-    {
-        g.setOpacity (1.0f);
-        g.drawImageAt (visible, x, y);
-    }
+        drawPicture (g, visible, source, scaledSize (source, s), drawbarVisibleArea (x, width, height, p),
+            juce::AffineTransform::translation ((float) x, (float) y));
 
     // Where the bar disappears into the panel.
     drawShadowForRectangle (g, juce::DropShadow (juce::Colour (0x66000000), 4, { 0, 0 }),
         juce::Rectangle<int> (x - 5, y, width, 15).toFloat ());
+}
+
+void OtherLookAndFeel::drawLyingDrawbar (
+    juce::Graphics& g, int x, int y, int width, int height, double p, juce::Slider& slider)
+{
+    // The upright drawbar turned a quarter clockwise: its slot on the right,
+    // its handle to the left, pulled out leftwards as the value falls.
+    const auto colour = drawbarColourFor (slider.getComponentID ());
+    const juce::Image& source = colour == DrawbarColour::brown ? gui.dbbrownImage
+        : colour == DrawbarColour::black                       ? gui.dbblackImage
+                                                               : gui.dbwhiteImage;
+    const float s = source.isValid () ? (float) width / (float) source.getHeight () : 0.0f;
+    const auto size = scaledSize (source, s);
+    const auto area = drawbarVisibleArea (0, size.x, width, p);
+    const auto scaled = rescaledOrNull (source, size);
+    const auto visible = scaled.isValid () ? scaled.getClippedImage (area) : juce::Image ();
+    const int shown = area.getHeight ();
+    const int top = y + (height - size.x) / 2;
+
+    drawShadowForRectangle (g, juce::DropShadow (shadowBlack, 4, { 5, 5 }),
+        juce::Rectangle<int> (x + width - shown, top, shown, size.x).toFloat ());
+
+    if (visible.isValid ())
+        drawPicture (g, visible, source, size, area,
+            juce::AffineTransform::rotation (juce::MathConstants<float>::halfPi)
+                .translated ((float) (x + width), (float) top));
+
+    // Where the bar disappears into the panel.
+    drawShadowForRectangle (g, juce::DropShadow (juce::Colour (0x66000000), 4, { 0, 0 }),
+        juce::Rectangle<int> (x + width - 15, top, 15, size.x).toFloat ());
+}
+
+void OtherLookAndFeel::drawLevelBar (
+    juce::Graphics& g, int x, int y, int width, int height, double p, juce::Slider& slider)
+{
+    // A lamp column: the caption above, the level rising from the bottom.
+    g.setColour (antiqueWhite);
+    g.setFont (juce::Font (9.0f, juce::Font::bold));
+    g.drawFittedText (
+        slider.getComponentID ().toUpperCase ().substring (0, 4), x, y, width, 11, juce::Justification::centred, 1);
+
+    const auto well
+        = juce::Rectangle<float> ((float) x + 7.0f, (float) y + 14.0f, (float) width - 14.0f, (float) height - 16.0f);
+    g.setColour (juce::Colour (0xff050505));
+    g.fillRoundedRectangle (well, 2.0f);
+    g.setColour (juce::Colour (0xff3a3a3a));
+    g.drawRoundedRectangle (well, 2.0f, 1.0f);
+
+    const auto level = well.reduced (2.0f).withTrimmedTop ((float) ((1.0 - p) * (well.getHeight () - 4.0f)));
+    g.setGradientFill (juce::ColourGradient (
+        juce::Colour (0xffe8c070), 0.0f, well.getY (), juce::Colour (0xff8a5a20), 0.0f, well.getBottom (), false));
+    g.fillRect (level);
 }
 
 void OtherLookAndFeel::drawHorizontal (
@@ -272,13 +332,45 @@ void OtherLookAndFeel::drawHorizontal (
     const auto thumb = rescaledOrNull (source, size);
 
     if (thumb.isValid ())
-    {
-        g.setOpacity (1.0f);
-        g.drawImageAt (thumb, tx, y + 20);
-    }
+        drawPicture (g, thumb, source, size, { size.x, size.y },
+            juce::AffineTransform::translation ((float) tx, (float) (y + 20)));
 }
 
 //==============================================================================
+void OtherLookAndFeel::drawPicture (juce::Graphics& g, const juce::Image& asDrawn, const juce::Image& picture,
+    juce::Point<int> size, juce::Rectangle<int> area, const juce::AffineTransform& placement)
+{
+    g.setOpacity (1.0f);
+    const float k = g.getInternalContext ().getPhysicalPixelScaleFactor ();
+
+    if (k <= 1.0f)
+    {
+        g.drawImageTransformed (asDrawn, placement);
+        return;
+    }
+
+    // Zoomed: the picture made at the screen's own pixels from its sharpest
+    // version, and only then scaled back into the control's units.
+    const auto& source = gui.atScale (picture, k);
+    const auto sharpSize
+        = juce::Point<int> (juce::roundToInt ((float) size.x * k), juce::roundToInt ((float) size.y * k));
+    const auto scaled = rescaledOrNull (source, sharpSize);
+
+    if (!scaled.isValid ())
+        return;
+
+    // asDrawn starts where area meets the scaled picture; so does the sharp part.
+    const auto drawnFrom = area.getIntersection ({ size.x, size.y }).getPosition ().toFloat ();
+    const auto part = area.toFloat ()
+                          .transformedBy (juce::AffineTransform::scale (k))
+                          .getSmallestIntegerContainer ()
+                          .getIntersection (scaled.getBounds ());
+    g.drawImageTransformed (scaled.getClippedImage (part),
+        juce::AffineTransform::scale (1.0f / k)
+            .translated ((float) part.getX () / k - drawnFrom.x, (float) part.getY () / k - drawnFrom.y)
+            .followedBy (placement));
+}
+
 void OtherLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool, bool)
 {
     // Hover and press are not shown: only the toggle state changes the picture.
@@ -316,15 +408,11 @@ void OtherLookAndFeel::drawRocker (juce::Graphics& g, juce::ToggleButton& button
         b = 0;
 
         if (face.isValid ())
-        {
-            g.setOpacity (1.0f);
-            g.drawImageTransformed (face, juce::AffineTransform::verticalFlip ((float) h));
-        }
+            drawPicture (g, face, source, size, { w, h }, juce::AffineTransform::verticalFlip ((float) h));
     }
     else if (face.isValid ())
     {
-        g.setOpacity (1.0f);
-        g.drawImageAt (face, 0, 0);
+        drawPicture (g, face, source, size, { w, h }, juce::AffineTransform::translation (0.0f, 0.0f));
     }
 
     g.setColour (shadowBlack);
@@ -357,10 +445,8 @@ void OtherLookAndFeel::drawLampButton (juce::Graphics& g, juce::ToggleButton& bu
     const auto lamp = rescaledOrNull (source, size);
 
     if (lamp.isValid ())
-    {
-        g.setOpacity (1.0f);
-        g.drawImageAt (lamp, pos.x, pos.y);
-    }
+        drawPicture (g, lamp, source, size, { size.x, size.y },
+            juce::AffineTransform::translation ((float) pos.x, (float) pos.y));
 }
 
 //==============================================================================

@@ -20,6 +20,8 @@ enum class DrawbarColour
     white
 };
 DrawbarColour drawbarColourFor (const juce::String& componentId);
+// The pedal drawbars lie on their side ("Pedal 16'", "Pedal 8'").
+bool isLyingDrawbar (const juce::String& componentId);
 
 // How far the drawbar picture is cut from the top for a value proportion p:
 // at most 71 % of the track height, so the handle (from 74 % of the picture) stays.
@@ -105,8 +107,14 @@ public:
 private:
     void drawDrawbar (juce::Graphics& g, int x, int y, int width, int height, double p, juce::Slider& slider);
     void drawHorizontal (juce::Graphics& g, int x, int y, int width, int height, double p, juce::Slider& slider);
+    void drawLyingDrawbar (juce::Graphics& g, int x, int y, int width, int height, double p, juce::Slider& slider);
+    void drawLevelBar (juce::Graphics& g, int x, int y, int width, int height, double p, juce::Slider& slider);
     void drawRocker (juce::Graphics& g, juce::ToggleButton& button, const ControlGeometry::RockerCaptions& captions);
     void drawLampButton (juce::Graphics& g, juce::ToggleButton& button);
+    // Draws asDrawn (area of picture scaled to size) through placement; in a
+    // zoomed window the same part is made afresh at the screen's pixels.
+    void drawPicture (juce::Graphics& g, const juce::Image& asDrawn, const juce::Image& picture, juce::Point<int> size,
+        juce::Rectangle<int> area, const juce::AffineTransform& placement);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OtherLookAndFeel)
 };

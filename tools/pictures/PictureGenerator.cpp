@@ -81,6 +81,21 @@ void addTexture (juce::Image& img, float amount, uint32_t seed)
         }
 }
 
+// A picture of w x h at s device pixels per pixel, drawn in its own units.
+struct Canvas
+{
+    Canvas (int w, int h, int s)
+        : img (juce::Image::ARGB, w * s, h * s, true)
+        , g (img)
+    {
+        if (s != 1)
+            g.addTransform (juce::AffineTransform::scale ((float) s));
+    }
+
+    juce::Image img;
+    juce::Graphics g;
+};
+
 //==============================================================================
 struct Fonts
 {
@@ -122,10 +137,10 @@ void fitPath (juce::Path& p, juce::Rectangle<float> area, juce::Justification ju
 //==============================================================================
 const juce::Colour cream (0xffe4d8c4);
 
-juce::Image drawBackground (const Fonts& fonts)
+juce::Image drawBackground (const Fonts& fonts, int s)
 {
     constexpr int width = 925, height = 480;
-    juce::Image img (juce::Image::ARGB, width, height, true);
+    juce::Image img (juce::Image::ARGB, width * s, height * s, true);
 
     // Wood: the grain runs along the band, with warped growth rings, fine
     // streaks and a few dark pores.
@@ -133,10 +148,13 @@ juce::Image drawBackground (const Fonts& fonts)
         juce::Image::BitmapData px (img, juce::Image::BitmapData::writeOnly);
         const juce::Colour dark (0xff9c5c1e), light (0xffb27636), pore (0xff7e4614);
 
-        for (int y = 0; y < 110; ++y)
-            for (int x = 0; x < width; ++x)
+        for (int py = 0; py < 110 * s; ++py)
+            for (int px0 = 0; px0 < width * s; ++px0)
             {
-                const float fx = (float) x, fy = (float) y;
+                // The grain is a function of the picture's own units, so a
+                // sharper picture shows the same wood.
+                const int x = px0 / s, y = py / s;
+                const float fx = (float) px0 / (float) s, fy = (float) py / (float) s;
                 const float warp = fbm (fx / 210.0f, fy / 30.0f, 7, 4);
                 const float rings = 0.5f
                     + 0.5f
@@ -154,11 +172,14 @@ juce::Image drawBackground (const Fonts& fonts)
                 if (y < 4)
                     c = c.darker (0.08f * (float) (4 - y));
 
-                px.setPixelColour (x, y, c);
+                px.setPixelColour (px0, py, c);
             }
     }
 
     juce::Graphics g (img);
+
+    if (s != 1)
+        g.addTransform (juce::AffineTransform::scale ((float) s));
 
     // The black panel with its two curved top corners (edge 54 px in at row
     // 37, reaching the sides at row 100).
@@ -259,10 +280,11 @@ juce::Image drawBackground (const Fonts& fonts)
 
 //==============================================================================
 // Rocker switch face: upright it tilts back, with the highlight near the top.
-juce::Image drawRockerFace ()
+juce::Image drawRockerFace (int s)
 {
-    juce::Image img (juce::Image::ARGB, 92, 152, true);
-    juce::Graphics g (img);
+    Canvas canvas (92, 152, s);
+    auto& img = canvas.img;
+    auto& g = canvas.g;
 
     auto stop = [] (float row) { return (double) row / 152.0; };
     juce::ColourGradient body (juce::Colour (0xffeee3cf), 0.0f, 0.0f, juce::Colour (0xffb7ad9d), 0.0f, 152.0f, false);
@@ -291,10 +313,11 @@ juce::Image drawRockerFace ()
 }
 
 // Square push button with a lamp near the top.
-juce::Image drawLampButton (bool lit)
+juce::Image drawLampButton (bool lit, int s)
 {
-    juce::Image img (juce::Image::ARGB, 50, 50, true);
-    juce::Graphics g (img);
+    Canvas canvas (50, 50, s);
+    auto& img = canvas.img;
+    auto& g = canvas.g;
 
     juce::Path outer;
     outer.addRoundedRectangle (0.0f, 0.0f, 50.0f, 50.0f, 8.0f);
@@ -351,10 +374,11 @@ juce::Image drawLampButton (bool lit)
 }
 
 // Fader cap seen from above: cream plate with a dark groove down its middle.
-juce::Image drawFaderCap ()
+juce::Image drawFaderCap (int s)
 {
-    juce::Image img (juce::Image::ARGB, 100, 200, true);
-    juce::Graphics g (img);
+    Canvas canvas (100, 200, s);
+    auto& img = canvas.img;
+    auto& g = canvas.g;
 
     juce::ColourGradient plate (
         juce::Colour (0xfff6eedf), 0.0f, 0.0f, juce::Colour (0xffc4b294), 100.0f, 200.0f, false);
@@ -389,10 +413,11 @@ juce::Image drawFaderCap ()
 }
 
 // Drawbar from the front: shaft with the footage digits, then the handle.
-juce::Image drawDrawbar (juce::Colour handle, const Fonts& fonts)
+juce::Image drawDrawbar (juce::Colour handle, const Fonts& fonts, int s = 1)
 {
-    juce::Image img (juce::Image::ARGB, 54, 291, true);
-    juce::Graphics g (img);
+    Canvas canvas (54, 291, s);
+    auto& img = canvas.img;
+    auto& g = canvas.g;
 
     // Shaft rows 0..215, x 10..43: cream rails either side of a dark strip.
     juce::ColourGradient rail (juce::Colour (0xffc9bda9), 10.0f, 0.0f, juce::Colour (0xffc9bda9), 44.0f, 0.0f, false);
@@ -449,8 +474,8 @@ juce::Image drawDrawbar (juce::Colour handle, const Fonts& fonts)
     // The rasteriser leaves the outermost columns at alpha 254; the handle is solid.
     juce::Image::BitmapData px (img, juce::Image::BitmapData::readWrite);
 
-    for (int y = 216; y < 291; ++y)
-        for (int x = 0; x < 54; ++x)
+    for (int y = 216 * s; y < 291 * s; ++y)
+        for (int x = 0; x < 54 * s; ++x)
             if (px.getPixelColour (x, y).getAlpha () >= 250)
                 px.setPixelColour (x, y, px.getPixelColour (x, y).withAlpha ((juce::uint8) 255));
 
@@ -668,13 +693,27 @@ int main (int argc, char** argv)
     const juce::File dir = juce::File::getCurrentWorkingDirectory ().getChildFile (argv[1]);
     dir.createDirectory ();
 
-    bool ok = writePng (drawBackground (fonts), dir.getChildFile ("resource_GUI_back.png"));
-    ok = writePng (drawRockerFace (), dir.getChildFile ("resource_GUI_button.png")) && ok;
-    ok = writePng (drawLampButton (true), dir.getChildFile ("resource_GUI_buttonOn.png")) && ok;
-    ok = writePng (drawLampButton (false), dir.getChildFile ("resource_GUI_buttonOff.png")) && ok;
-    ok = writePng (drawFaderCap (), dir.getChildFile ("resource_GUI_slidderbutton.png")) && ok;
-    ok = writePng (drawDrawbar (juce::Colour (0xff141414), fonts), dir.getChildFile ("resource_GUI_dbblack.png")) && ok;
-    ok = writePng (drawDrawbar (cream, fonts), dir.getChildFile ("resource_GUI_dbwhite.png")) && ok;
-    ok = writePng (drawDrawbar (juce::Colour (0xff744f30), fonts), dir.getChildFile ("resource_GUI_dbbrown.png")) && ok;
+    // Each picture at its own size, and at twice it for zoomed windows:
+    // resource_GUI_NAME.png and resource_GUI_NAME_2x.png.
+    bool ok = true;
+
+    for (int s : { 1, 2 })
+    {
+        auto write = [&] (const juce::Image& img, const char* name)
+        {
+            const juce::String file = juce::String ("resource_GUI_") + name + (s == 1 ? "" : "_2x") + ".png";
+            ok = writePng (img, dir.getChildFile (file)) && ok;
+        };
+
+        write (drawBackground (fonts, s), "back");
+        write (drawRockerFace (s), "button");
+        write (drawLampButton (true, s), "buttonOn");
+        write (drawLampButton (false, s), "buttonOff");
+        write (drawFaderCap (s), "slidderbutton");
+        write (drawDrawbar (juce::Colour (0xff141414), fonts, s), "dbblack");
+        write (drawDrawbar (cream, fonts, s), "dbwhite");
+        write (drawDrawbar (juce::Colour (0xff744f30), fonts, s), "dbbrown");
+    }
+
     return ok ? 0 : 1;
 }

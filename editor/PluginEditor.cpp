@@ -6,93 +6,35 @@
 #include <presets/FactoryPresets.h>
 
 #include <cmath>
+#include <cstdlib>
+
+using quarbell::editor::ControlKind;
+using quarbell::editor::ControlPlace;
 
 namespace
 {
-struct FixedPlace
-{
-    const char* name;
-    int x, y, width, height;
-};
-
-// Controls with a place of their own, by component name. The drawbars and the
-// integer knob are placed by rule in resized().
-constexpr FixedPlace fixedPlaces[] = {
-    { "leslieHQBass", 140, 320, 170, 70 },
-    { "keyClickLevel", 305, 320, 170, 70 },
-    { "leakageLevel", 470, 320, 170, 70 },
-    { "leslieGain", 140, 400, 170, 70 },
-    { "upperLowerBalance", 305, 400, 170, 70 },
-    { "roomSize", 640, 320, 80, 80 },
-    { "reverbMix", 640, 400, 80, 80 },
-    { "reverbAttenuation", 720, 400, 80, 80 },
-    { "leslieOnOff", 0, 320, 150, 70 },
-    { "FastLeslie", 0, 400, 150, 70 },
-    { "vcUpOnOff", 40, 50, 60, 70 },
-    { "vcDownOnOff", 95, 50, 60, 70 },
-    { "percussion", 780, 50, 60, 70 },
-    { "percVol", 840, 50, 60, 70 },
-    { "percSpeed", 780, 140, 60, 70 },
-    { "percFreq", 840, 140, 60, 70 },
-    { "splitkeyboard", 800, 320, 100, 70 },
-    { "splitlearn", 800, 400, 100, 70 },
-    // A third row under the percussion rockers.
-    { "rotaryModel", 780, 213, 60, 70 },
-    { "rotaryStop", 840, 213, 60, 70 },
-};
-
-// Later parameters shown as rockers, by ID.
-constexpr const char* laterSwitchIds[] = { "rotaryModel", "rotaryStop" };
-
 // On the wood strip along the top, clear of every control.
 const juce::Rectangle<int> optionsButtonBounds { 833, 6, 84, 20 };
-// Between the name plate and the cabinet switches, under the lower drawbars.
-const juce::Rectangle<int> volumeKnobBounds { 704, 208, 74, 74 };
-// The pedal pair sits under the upper drawbars, shorter than the manuals' bars
-// to fit above the lower panel, at the manuals' 32-pixel spacing.
-constexpr FixedPlace pedalPlaces[] = {
-    { "pedaldrawbar0", 203, 208, 40, 76 },
-    { "pedaldrawbar1", 235, 208, 40, 76 },
-};
-
-const FixedPlace* fixedPlaceOf (const juce::String& name)
-{
-    for (const auto& place : fixedPlaces)
-        if (name == place.name)
-            return &place;
-
-    return nullptr;
-}
-
-bool isHorizontalSlider (const juce::String& id)
-{
-    return id == "leslieHQBass" || id == "keyClickLevel" || id == "leakageLevel" || id == "leslieGain"
-        || id == "upperLowerBalance";
-}
-
-bool isReverbKnob (const juce::String& id)
-{
-    return id == "roomSize" || id == "reverbMix" || id == "reverbAttenuation";
-}
+// The pedal drawbars' word, under them.
+const juce::Rectangle<int> pedalLabelBounds { 148, 284, 60, 14 };
 
 // A parameter's current value in its own range.
-double plainValue (juce::AudioProcessorParameter& parameter)
+double plainValue (const juce::RangedAudioParameter& parameter)
 {
-    if (auto* f = dynamic_cast<juce::AudioParameterFloat*> (&parameter))
-        return f->get ();
-
-    if (auto* i = dynamic_cast<juce::AudioParameterInt*> (&parameter))
-        return i->get ();
-
-    if (auto* r = dynamic_cast<juce::RangedAudioParameter*> (&parameter))
-        return r->convertFrom0to1 (r->getValue ());
-
-    return parameter.getValue ();
+    return parameter.convertFrom0to1 (parameter.getValue ());
 }
 
-bool isOn (juce::AudioProcessorParameter& parameter)
+bool isOn (const juce::RangedAudioParameter& parameter)
 {
     return plainValue (parameter) >= 0.5;
+}
+
+// Parameters that take whole numbers only: their controls show and store
+// whole steps.
+bool isWholeNumbered (quarbell::ParameterId id)
+{
+    const auto kind = quarbell::parameterInfo (id).kind;
+    return kind == quarbell::ParameterKind::integer || kind == quarbell::ParameterKind::choice;
 }
 
 // Sets a slider's starting value with an asynchronous change report. A slider
@@ -125,11 +67,97 @@ void clickAndNotify (juce::RangedAudioParameter& parameter, float plain)
     parameter.endChangeGesture ();
 }
 
-// A drag or turn of the mouse as one gesture around its values.
-void attachGestures (juce::Slider& slider, juce::AudioProcessorParameter& parameter)
+juce::Slider::SliderStyle styleOf (ControlKind kind)
 {
-    slider.onDragStart = [&parameter] { parameter.beginChangeGesture (); };
-    slider.onDragEnd = [&parameter] { parameter.endChangeGesture (); };
+    switch (kind)
+    {
+        case ControlKind::drawbar:
+            return juce::Slider::LinearVertical;
+        case ControlKind::lyingDrawbar:
+        case ControlKind::fader:
+            return juce::Slider::LinearHorizontal;
+        case ControlKind::expressionBar:
+            return juce::Slider::LinearBarVertical;
+        case ControlKind::knob:
+        case ControlKind::selector:
+        case ControlKind::rocker:
+            break;
+    }
+
+    return juce::Slider::RotaryHorizontalVerticalDrag;
+}
+
+std::unique_ptr<juce::Component> makeSlider (const ControlPlace& place, juce::RangedAudioParameter& parameter)
+{
+    auto slider = std::make_unique<juce::Slider> (parameter.getParameterID ());
+    slider->setComponentID (parameter.getName (1024));
+    slider->setSliderStyle (styleOf (place.kind));
+    const auto range = parameter.getNormalisableRange ();
+
+    if (place.kind == ControlKind::selector)
+        slider->setRange (0.0, 5.0, 1.0); // the six positions drawn in the background
+    else if (place.kind == ControlKind::drawbar || place.kind == ControlKind::lyingDrawbar)
+        slider->setRange (range.start, range.end, 1.0); // drawbars click into whole steps
+    else
+        slider->setRange (range.start, range.end, isWholeNumbered (place.id) ? 1.0 : 0.0);
+
+    slider->setTextBoxStyle (juce::Slider::NoTextBox, true, 300, 20);
+
+    // The later knobs and the expression bar go back to their default on a
+    // double-click.
+    if (quarbell::indexOf (place.id) >= quarbell::numOriginalParameters && place.kind != ControlKind::lyingDrawbar)
+    {
+        slider->setDoubleClickReturnValue (true, quarbell::parameterInfo (place.id).defaultValue);
+        slider->setNumDecimalPlacesToDisplay (place.id == quarbell::ParameterId::expression ? 2 : 1);
+
+        if (place.id == quarbell::ParameterId::volume)
+            slider->setTextValueSuffix (" dB");
+        else if (place.id == quarbell::ParameterId::micAngle)
+            slider->setTextValueSuffix (juce::String::fromUTF8 ("\xc2\xb0"));
+    }
+
+    // Asynchronous, so that a drawbar opened between steps stores its step
+    // through sliderValueChanged once the window is up. The later knobs and
+    // the bar have no steps to store: they only show the value.
+    if (quarbell::indexOf (place.id) < quarbell::numOriginalParameters || place.kind == ControlKind::lyingDrawbar)
+        setStartingValue (*slider, plainValue (parameter));
+    else
+        slider->setValue (plainValue (parameter), juce::dontSendNotification);
+
+    // A drag or turn of the mouse as one gesture around its values.
+    slider->onDragStart = [&parameter] { parameter.beginChangeGesture (); };
+    slider->onDragEnd = [&parameter] { parameter.endChangeGesture (); };
+    return slider;
+}
+
+std::unique_ptr<juce::Component> makeSwitch (juce::RangedAudioParameter& parameter)
+{
+    auto button = std::make_unique<juce::ToggleButton> ();
+    button->setClickingTogglesState (true);
+    button->setName (parameter.getParameterID ());
+    button->setToggleState (isOn (parameter), juce::dontSendNotification);
+    button->setButtonText (parameter.getName (1024));
+    return button;
+}
+
+juce::PropertiesFile::Options zoomSettingsOptions ()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Quarbell";
+    options.filenameSuffix = ".settings";
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    return options;
+}
+
+int nearestZoomStep (double scale)
+{
+    int best = 100;
+
+    for (int step : VelmoranAudioProcessorEditor::zoomSteps)
+        if (std::abs (step - scale * 100.0) < std::abs (best - scale * 100.0))
+            best = step;
+
+    return best;
 }
 } // namespace
 
@@ -138,77 +166,31 @@ VelmoranAudioProcessorEditor::VelmoranAudioProcessorEditor (VelmoranAudioProcess
     , audioProcessor (p)
     , presetBox (juce::String ())
 {
-    // The window shows the organ's original controls at their fixed places;
-    // controls of later parameters are placed by their own code.
+    addAndMakeVisible (panel);
     const auto& parameters = audioProcessor.getParameters ();
 
-    for (int index = 0; index < quarbell::numOriginalParameters; ++index)
-    {
-        auto* parameter = parameters[index];
-
-        if (auto* f = dynamic_cast<juce::AudioParameterFloat*> (parameter))
-            addFloatSlider (*f);
-        else if (auto* b = dynamic_cast<juce::AudioParameterBool*> (parameter))
-            addToggleButton (*b);
-        else if (auto* i = dynamic_cast<juce::AudioParameterInt*> (parameter))
-            addIntSlider (*i);
-    }
-
-    for (auto* parameter : parameters)
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            for (auto* id : laterSwitchIds)
-                if (ranged->getParameterID () == id)
-                    addLaterSwitch (*ranged);
-    // The pedal drawbars come after the original parameters; they have
-    // places of their own.
-    const quarbell::ParameterId pedalIds[] { quarbell::ParameterId::pedaldrawbar0,
-        quarbell::ParameterId::pedaldrawbar1 };
-
-    for (int k = 0; k < numPedalDrawbars; ++k)
-        if (auto* f = dynamic_cast<juce::AudioParameterFloat*> (parameters[(int) pedalIds[k]]))
-            addPedalDrawbar (k, *f);
-
-    if (auto* volume
-        = dynamic_cast<juce::AudioParameterFloat*> (parameters[quarbell::indexOf (quarbell::ParameterId::volume)]))
-        addVolumeKnob (*volume);
-
-    // The background has no word for them: a label of their own, in the grey of the name plate.
-    pedalLabel.setText ("PEDAL", juce::dontSendNotification);
-    pedalLabel.setFont (juce::Font (11.0f, juce::Font::bold));
-    pedalLabel.setColour (juce::Label::textColourId, juce::Colour (0xff8c8c8c));
-    pedalLabel.setJustificationType (juce::Justification::centredRight);
-    pedalLabel.setInterceptsMouseClicks (false, false);
-    addAndMakeVisible (pedalLabel);
+    for (const auto& place : quarbell::editor::controlTable ())
+        if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (parameters[quarbell::indexOf (place.id)]))
+            addControl (place, *parameter);
 
     // Over the controls, for their right-click menus.
-    addAndMakeVisible (controllerMenuOverlay);
+    panel.addAndMakeVisible (controllerMenuOverlay);
     controllerMenuOverlay.onMenuRequest = [this] (juce::Point<int> where)
     {
-        for (int i = 0; i < controls.size (); ++i)
-            if (controls[i]->isVisible () && controls[i]->getBounds ().contains (where))
-                return showControllerMenu (i);
-
-        for (int k = 0; k < numPedalDrawbars; ++k)
-            if (pedalDrawbars[k].getBounds ().contains (where))
-                return showControllerMenu (quarbell::indexOf (quarbell::ParameterId::pedaldrawbar0) + k);
-
-        for (auto& later : laterSwitches)
-            if (later.button->getBounds ().contains (where))
-                return showControllerMenu (quarbell::parameterIndex (later.button->getName ().toRawUTF8 ()));
-
-        if (volumeKnob.getBounds ().contains (where))
-            return showControllerMenu (quarbell::indexOf (quarbell::ParameterId::volume));
+        for (const auto& control : controlList)
+            if (control.component->isVisible () && control.component->getBounds ().contains (where))
+                return showControllerMenu (quarbell::indexOf (control.place.id));
     };
 
     // On the wood above the percussion switches, in the preset menu's colours.
-    addAndMakeVisible (optionsButton);
+    panel.addAndMakeVisible (optionsButton);
     optionsButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff0e0e0e));
     optionsButton.setColour (juce::TextButton::textColourOffId, juce::Colours::antiquewhite);
     optionsButton.setColour (juce::ComboBox::outlineColourId, juce::Colour (0xff000000));
     optionsButton.onClick = [this] { showOptionsMenu (); };
 
     // Last child, so it lies on top. It keeps the default look and feel.
-    addAndMakeVisible (presetBox);
+    panel.addAndMakeVisible (presetBox);
     const juce::Colour text = juce::Colours::antiquewhite;
     presetBox.setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xff0e0e0e));
     presetBox.setColour (juce::ComboBox::outlineColourId, juce::Colour (0xff000000));
@@ -224,332 +206,249 @@ VelmoranAudioProcessorEditor::VelmoranAudioProcessorEditor (VelmoranAudioProcess
     presetBox.setSelectedId (chooseItemId, juce::sendNotificationAsync);
     presetBox.onChange = [this] { applyChosenPreset (); };
 
-    setSize (editorWidth, editorHeight);
+    // Ctrl + and Ctrl - reach the window from any control.
+    setWantsKeyboardFocus (true);
+    zoom = startingZoom ();
+    panel.setBounds (0, 0, editorWidth, editorHeight);
+    applyZoom ();
     startTimer (refreshIntervalMs);
 }
 
 VelmoranAudioProcessorEditor::~VelmoranAudioProcessorEditor ()
 {
-    // otherLookAndFeel dies before the lists that own the controls.
-    for (auto* slider : floatSliders)
-        slider->setLookAndFeel (nullptr);
-
-    for (auto* button : toggleButtons)
-        button->setLookAndFeel (nullptr);
-
-    for (auto* slider : intSliders)
-        slider->setLookAndFeel (nullptr);
-
-    for (auto& later : laterSwitches)
-        later.button->setLookAndFeel (nullptr);
-    for (auto& slider : pedalDrawbars)
-        slider.setLookAndFeel (nullptr);
-    volumeKnob.setLookAndFeel (nullptr);
+    // otherLookAndFeel dies after the controls, but detach it first anyway:
+    // a control may still be repainted while the window closes.
+    for (auto& control : controlList)
+        control.component->setLookAndFeel (nullptr);
 }
 
-void VelmoranAudioProcessorEditor::addPedalDrawbar (int k, juce::AudioParameterFloat& parameter)
+void VelmoranAudioProcessorEditor::addControl (const ControlPlace& place, juce::RangedAudioParameter& parameter)
 {
-    // A drawbar like the manuals' ones, outside the list of original controls.
-    auto& slider = pedalDrawbars[k];
-    pedalParameters[k] = &parameter;
-    slider.setName (parameter.getParameterID ());
-    slider.setComponentID (parameter.getName (1024));
-    slider.setSliderStyle (juce::Slider::LinearVertical);
-    slider.setRange (parameter.range.start, parameter.range.end, 1.0);
-    setStartingValue (slider, parameter.get ());
-    slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 300, 20);
-    slider.setLookAndFeel (&otherLookAndFeel);
-    slider.addListener (this);
-    attachGestures (slider, parameter);
-    addAndMakeVisible (slider);
+    auto component = place.kind == ControlKind::rocker ? makeSwitch (parameter) : makeSlider (place, parameter);
+
+    if (auto* slider = dynamic_cast<juce::Slider*> (component.get ()))
+        slider->addListener (this);
+    else if (auto* button = dynamic_cast<juce::Button*> (component.get ()))
+        button->addListener (this);
+
+    component->setLookAndFeel (&otherLookAndFeel);
+    panel.addAndMakeVisible (*component);
+
+    // The later knobs and bar show their value while moved.
+    if (auto* slider = dynamic_cast<juce::Slider*> (component.get ()); slider != nullptr
+        && quarbell::indexOf (place.id) >= quarbell::numOriginalParameters && place.kind != ControlKind::lyingDrawbar)
+        slider->setPopupDisplayEnabled (true, true, &panel);
+
+    if (quarbell::indexOf (place.id) < quarbell::numOriginalParameters)
+        originalControls.add (component.get ());
+
+    controlList.push_back ({ place, &parameter, std::move (component) });
 }
 
-void VelmoranAudioProcessorEditor::addFloatSlider (juce::AudioParameterFloat& parameter)
+juce::Component* VelmoranAudioProcessorEditor::getControl (quarbell::ParameterId id) const noexcept
 {
-    const juce::String id = parameter.getParameterID ();
-    auto* slider = floatSliders.add (new juce::Slider (id));
-    slider->setComponentID (parameter.getName (1024));
-
-    const double minimum = parameter.range.start;
-    const double maximum = parameter.range.end;
-
-    if (isHorizontalSlider (id))
-    {
-        slider->setSliderStyle (juce::Slider::LinearHorizontal);
-        slider->setRange (minimum, maximum);
-    }
-    else if (isReverbKnob (id))
-    {
-        slider->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-        slider->setRange (minimum, maximum);
-    }
-    else
-    {
-        // Drawbars click into whole steps although their parameters are continuous.
-        slider->setSliderStyle (juce::Slider::LinearVertical);
-        slider->setRange (minimum, maximum, 1.0);
-    }
-
-    // Asynchronous, so that a drawbar opened between steps stores its step
-    // through sliderValueChanged once the window is up.
-    setStartingValue (*slider, parameter.get ());
-    slider->setTextBoxStyle (juce::Slider::NoTextBox, true, 300, 20);
-    slider->setLookAndFeel (&otherLookAndFeel);
-    slider->addListener (this);
-    attachGestures (*slider, parameter);
-    addAndMakeVisible (slider);
-    controls.add (slider);
-}
-
-void VelmoranAudioProcessorEditor::addVolumeKnob (juce::AudioParameterFloat& parameter)
-{
-    volumeParameter = &parameter;
-    volumeKnob.setName (parameter.getParameterID ());
-    volumeKnob.setComponentID (parameter.getName (1024));
-    volumeKnob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    volumeKnob.setRange (parameter.range.start, parameter.range.end);
-    volumeKnob.setValue (parameter.get (), juce::dontSendNotification);
-    // Double-click: back to 0 dB.
-    volumeKnob.setDoubleClickReturnValue (true, quarbell::parameterInfo (quarbell::ParameterId::volume).defaultValue);
-    volumeKnob.setTextBoxStyle (juce::Slider::NoTextBox, true, 300, 20);
-    volumeKnob.setTextValueSuffix (" dB");
-    volumeKnob.setPopupDisplayEnabled (true, true, this);
-    volumeKnob.setLookAndFeel (&otherLookAndFeel);
-    attachGestures (volumeKnob, parameter);
-    volumeKnob.addListener (this);
-    addAndMakeVisible (volumeKnob);
-}
-
-void VelmoranAudioProcessorEditor::addIntSlider (juce::AudioParameterInt& parameter)
-{
-    auto* slider = new juce::Slider (parameter.getParameterID ());
-    slider->setComponentID (parameter.getName (1024));
-    slider->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    // The selector's six positions are drawn into the background picture.
-    slider->setRange (0.0, 5.0, 1.0);
-    setStartingValue (*slider, juce::roundToInt (plainValue (parameter)));
-    slider->setTextBoxStyle (juce::Slider::NoTextBox, true, 300, 20);
-    slider->addListener (this);
-    attachGestures (*slider, parameter);
-    intSliders.add (slider);
-    controls.add (slider);
-    slider->setLookAndFeel (&otherLookAndFeel);
-    addAndMakeVisible (slider);
-}
-
-std::unique_ptr<juce::ToggleButton> VelmoranAudioProcessorEditor::makeSwitch (
-    juce::AudioProcessorParameterWithID& parameter)
-{
-    auto button = std::make_unique<juce::ToggleButton> ();
-    button->setClickingTogglesState (true);
-    button->setName (parameter.getParameterID ());
-    button->setToggleState (isOn (parameter), juce::dontSendNotification);
-    button->addListener (this);
-    button->setButtonText (parameter.getName (1024));
-    button->setLookAndFeel (&otherLookAndFeel);
-    addAndMakeVisible (*button);
-    return button;
-}
-
-void VelmoranAudioProcessorEditor::addToggleButton (juce::AudioParameterBool& parameter)
-{
-    auto* button = makeSwitch (parameter).release ();
-    toggleButtons.add (button);
-    controls.add (button);
-}
-
-void VelmoranAudioProcessorEditor::addLaterSwitch (juce::RangedAudioParameter& parameter)
-{
-    laterSwitches.push_back ({ makeSwitch (parameter), &parameter });
-}
-
-juce::ToggleButton* VelmoranAudioProcessorEditor::getLaterSwitch (const juce::String& parameterId) const noexcept
-{
-    for (auto& later : laterSwitches)
-        if (later.parameter->getParameterID () == parameterId)
-            return later.button.get ();
+    for (const auto& control : controlList)
+        if (control.place.id == id)
+            return control.component.get ();
 
     return nullptr;
 }
 
-void VelmoranAudioProcessorEditor::paint (juce::Graphics& g)
+juce::Array<juce::Component*> VelmoranAudioProcessorEditor::getAllControls () const
+{
+    juce::Array<juce::Component*> all;
+
+    for (const auto& control : controlList)
+        all.add (control.component.get ());
+
+    return all;
+}
+
+const VelmoranAudioProcessorEditor::Control* VelmoranAudioProcessorEditor::controlOf (
+    const juce::Component* component) const noexcept
+{
+    for (const auto& control : controlList)
+        if (control.component.get () == component)
+            return &control;
+
+    return nullptr;
+}
+
+void VelmoranAudioProcessorEditor::paintPanel (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0xff0e0e0e));
 
     // At its own size from the top-left corner; the strip below it is the
-    // preset box's.
+    // preset box's. Zoomed, the twice-size picture is drawn into the same place.
     const auto& back = gui.backImage;
-    g.drawImage (back, juce::Rectangle<int> (0, 0, back.getWidth (), back.getHeight ()).toFloat (),
+    const auto& shown = gui.atScale (back, g.getInternalContext ().getPhysicalPixelScaleFactor ());
+    g.drawImage (shown, juce::Rectangle<int> (0, 0, back.getWidth (), back.getHeight ()).toFloat (),
         juce::RectanglePlacement::centred);
 
     g.setFont (juce::Font (12.0f, juce::Font::bold));
     g.setColour (juce::Colour (0xff3c3c3c));
     g.drawFittedText (QUARBELL_VERSION_STRING, 330, 262, 45, 20, juce::Justification::topLeft, 1);
+
+    // The pedal drawbars have no word in the background: theirs, in the
+    // grey of the name plate.
+    g.setFont (juce::Font (11.0f, juce::Font::bold));
+    g.setColour (juce::Colour (0xff8c8c8c));
+    g.drawText ("PEDAL", pedalLabelBounds, juce::Justification::centredLeft, false);
 }
 
 void VelmoranAudioProcessorEditor::resized ()
 {
-    presetBox.setBounds (0, 484, 925, 25);
+    presetBox.setBounds (0, quarbell::editor::presetStripTop, editorWidth, 25);
     optionsButton.setBounds (optionsButtonBounds);
-    controllerMenuOverlay.setBounds (0, 0, editorWidth, 484);
+    controllerMenuOverlay.setBounds (0, 0, editorWidth, quarbell::editor::presetStripTop);
 
-    int drawbar = 0;
-
-    for (auto* slider : floatSliders)
-    {
-        if (auto* place = fixedPlaceOf (slider->getName ()))
-        {
-            slider->setBounds (place->x, place->y, place->width, place->height);
-            continue;
-        }
-
-        // The lower set starts 52 pixels after the upper one, not 32.
-        const int k = drawbar++;
-        slider->setBounds (k <= 8 ? 160 + 32 * k : 180 + 32 * k, 25, 40, 180);
-    }
-
-    for (auto* button : toggleButtons)
-        if (auto* place = fixedPlaceOf (button->getName ()))
-            button->setBounds (place->x, place->y, place->width, place->height);
-
-    for (auto* slider : intSliders)
-        slider->setBounds (28, 140, 110, 120);
-
-    for (auto& later : laterSwitches)
-        if (auto* place = fixedPlaceOf (later.button->getName ()))
-            later.button->setBounds (place->x, place->y, place->width, place->height);
-    for (int k = 0; k < numPedalDrawbars; ++k)
-    {
-        const auto& place = pedalPlaces[k];
-        pedalDrawbars[k].setBounds (place.x, place.y, place.width, place.height);
-    }
-
-    pedalLabel.setBounds (pedalPlaces[0].x - 48, pedalPlaces[0].y + 2, 46, 16);
-    volumeKnob.setBounds (volumeKnobBounds);
+    for (auto& control : controlList)
+        control.component->setBounds (control.place.bounds);
 }
 
 void VelmoranAudioProcessorEditor::timerCallback ()
 {
-    const auto& parameters = audioProcessor.getParameters ();
-    const int count = juce::jmin (controls.size (), parameters.size ());
-
-    // Without notification: showing a value must never write it back.
-    for (int i = 0; i < count; ++i)
+    // Without notification: showing a value must never write it back. A
+    // later control in the player's hand is left to the player.
+    for (auto& control : controlList)
     {
-        auto& parameter = *parameters.getUnchecked (i);
+        auto& parameter = *control.parameter;
 
-        if (auto* slider = dynamic_cast<juce::Slider*> (controls.getUnchecked (i)))
-            slider->setValue (plainValue (parameter), juce::dontSendNotification);
-        else if (auto* button = dynamic_cast<juce::Button*> (controls.getUnchecked (i)))
+        if (auto* slider = dynamic_cast<juce::Slider*> (control.component.get ()))
+        {
+            if (quarbell::indexOf (control.place.id) < quarbell::numOriginalParameters || !slider->isMouseButtonDown ())
+                slider->setValue (plainValue (parameter), juce::dontSendNotification);
+        }
+        else if (auto* button = dynamic_cast<juce::Button*> (control.component.get ()))
+        {
             button->setToggleState (isOn (parameter), juce::dontSendNotification);
+        }
     }
-
-    for (auto& later : laterSwitches)
-        later.button->setToggleState (isOn (*later.parameter), juce::dontSendNotification);
-    for (int k = 0; k < numPedalDrawbars; ++k)
-        if (pedalParameters[k] != nullptr)
-            pedalDrawbars[k].setValue (pedalParameters[k]->get (), juce::dontSendNotification);
-
-    if (volumeParameter != nullptr && !volumeKnob.isMouseButtonDown ())
-        volumeKnob.setValue (volumeParameter->get (), juce::dontSendNotification);
 }
 
 void VelmoranAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
 {
-    if (slider == &volumeKnob && volumeParameter != nullptr)
-    {
-        const auto value = static_cast<float> (slider->getValue ());
+    auto* control = controlOf (slider);
 
-        if (value != volumeParameter->get ())
-            setAndNotify (*volumeParameter, value);
-
-        return;
-    }
-
-    for (int k = 0; k < numPedalDrawbars; ++k)
-    {
-        if (slider == &pedalDrawbars[k] && pedalParameters[k] != nullptr)
-        {
-            const auto value = static_cast<float> (slider->getValue ());
-
-            if (value != pedalParameters[k]->get ())
-                setAndNotify (*pedalParameters[k], value);
-
-            return;
-        }
-    }
-
-    const auto& parameters = audioProcessor.getParameters ();
-    const int i = controls.indexOf (slider);
-
-    if (i < 0 || i >= parameters.size ())
+    if (control == nullptr)
         return;
 
-    auto* parameter = parameters.getUnchecked (i);
+    auto& parameter = *control->parameter;
+    const auto value = static_cast<float> (slider->getValue ());
 
     // Only real changes reach the host; a drawbar reports whole steps only.
-    if (auto* f = dynamic_cast<juce::AudioParameterFloat*> (parameter))
+    if (isWholeNumbered (control->place.id))
     {
-        const auto value = static_cast<float> (slider->getValue ());
-
-        if (value != f->get ())
-            setAndNotify (*f, value);
+        if (juce::roundToInt (value) != juce::roundToInt (plainValue (parameter)))
+            setAndNotify (parameter, (float) juce::roundToInt (value));
     }
-    else if (auto* n = dynamic_cast<juce::AudioParameterInt*> (parameter))
+    else if (value != (float) plainValue (parameter))
     {
-        const auto value = static_cast<int> (slider->getValue ());
-
-        if (value != juce::roundToInt (plainValue (*n)))
-            setAndNotify (*n, static_cast<float> (value));
+        setAndNotify (parameter, value);
     }
 }
 
 void VelmoranAudioProcessorEditor::buttonClicked (juce::Button* button)
 {
-    for (auto& later : laterSwitches)
-    {
-        if (later.button.get () != button)
-            continue;
+    auto* control = controlOf (button);
 
-        const bool on = button->getToggleState ();
-
-        if (on != isOn (*later.parameter))
-            clickAndNotify (*later.parameter,
-                on ? later.parameter->getNormalisableRange ().end : later.parameter->getNormalisableRange ().start);
-        return;
-    }
-
-    const auto& parameters = audioProcessor.getParameters ();
-    const int i = controls.indexOf (button);
-
-    if (i < 0 || i >= parameters.size ())
+    if (control == nullptr)
         return;
 
-    if (auto* b = dynamic_cast<juce::AudioParameterBool*> (parameters.getUnchecked (i)))
-    {
-        const bool on = button->getToggleState ();
+    auto& parameter = *control->parameter;
+    const bool on = button->getToggleState ();
 
-        if (on != isOn (*b))
-            clickAndNotify (*b, on ? 1.0f : 0.0f);
-    }
+    // A two-way choice or a switch: on at its upper value.
+    if (on != isOn (parameter))
+        clickAndNotify (
+            parameter, on ? parameter.getNormalisableRange ().end : parameter.getNormalisableRange ().start);
+}
+
+bool VelmoranAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    if (!key.getModifiers ().isCommandDown ())
+        return false;
+
+    const auto c = key.getTextCharacter ();
+    const int code = key.getKeyCode ();
+    const int step = (c == '+' || c == '=' || code == '+' || code == '=') ? 1 : (c == '-' || code == '-') ? -1 : 0;
+
+    if (step == 0)
+        return false;
+
+    const int count = (int) std::size (zoomSteps);
+    int index = 0;
+
+    while (index < count - 1 && zoomSteps[index] < zoom)
+        ++index;
+
+    setZoom (zoomSteps[juce::jlimit (0, count - 1, index + step)]);
+    return true;
+}
+
+void VelmoranAudioProcessorEditor::setScaleFactor (float newScale)
+{
+    hostScale = newScale > 0.0f && std::isfinite (newScale) ? newScale : 1.0f;
+    applyZoom ();
+}
+
+void VelmoranAudioProcessorEditor::setZoom (int percent)
+{
+    if (std::find (std::begin (zoomSteps), std::end (zoomSteps), percent) == std::end (zoomSteps))
+        return;
+
+    zoom = percent;
+    applyZoom ();
+
+    juce::PropertiesFile settings (zoomSettingsFile (), zoomSettingsOptions ());
+    settings.setValue ("zoom", zoom);
+    settings.saveIfNeeded ();
+}
+
+void VelmoranAudioProcessorEditor::applyZoom ()
+{
+    // The panel keeps its units; the window is the panel scaled.
+    const float scale = hostScale * (float) zoom / 100.0f;
+    panel.setTransform (juce::AffineTransform::scale (scale));
+    setSize (juce::roundToInt (editorWidth * scale), juce::roundToInt (editorHeight * scale));
+}
+
+juce::File VelmoranAudioProcessorEditor::zoomSettingsFile ()
+{
+    const auto configHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    const auto base = juce::File::isAbsolutePath (configHome) ? juce::File (configHome) : juce::File ("~/.config");
+    return base.getChildFile ("Quarbell").getChildFile ("editor.settings");
+}
+
+int VelmoranAudioProcessorEditor::startingZoom ()
+{
+    juce::PropertiesFile settings (zoomSettingsFile (), zoomSettingsOptions ());
+    const int stored = settings.getIntValue ("zoom", 0);
+
+    if (std::find (std::begin (zoomSteps), std::end (zoomSteps), stored) != std::end (zoomSteps))
+        return stored;
+
+    // The desktop's scale, as GTK and Qt desktops publish it, beyond what the
+    // framework already applies to its windows.
+    double desktop = 1.0;
+
+    for (auto* variable : { "GDK_SCALE", "QT_SCALE_FACTOR" })
+        desktop = std::max (desktop, juce::SystemStats::getEnvironmentVariable (variable, "1").getDoubleValue ());
+
+    double applied = 1.0;
+
+    if (auto* display = juce::Desktop::getInstance ().getDisplays ().getPrimaryDisplay ())
+        applied = display->scale > 0.0 ? display->scale : 1.0;
+
+    return nearestZoomStep (desktop / applied);
 }
 
 void VelmoranAudioProcessorEditor::showControllerMenu (int parameterIndex)
 {
-    // The original controls by index; the later ones by their parameters.
-    juce::Component* target
-        = parameterIndex >= 0 && parameterIndex < controls.size () ? controls[parameterIndex] : nullptr;
+    if (parameterIndex < 0 || parameterIndex >= quarbell::numParameters)
+        return;
 
-    for (int k = 0; k < numPedalDrawbars; ++k)
-        if (parameterIndex == quarbell::indexOf (quarbell::ParameterId::pedaldrawbar0) + k)
-            target = &pedalDrawbars[k];
-
-    for (auto& later : laterSwitches)
-        if (parameterIndex == quarbell::parameterIndex (later.button->getName ().toRawUTF8 ()))
-            target = later.button.get ();
-
-    if (parameterIndex == quarbell::indexOf (quarbell::ParameterId::volume))
-        target = &volumeKnob;
+    juce::Component* target = getControl (static_cast<quarbell::ParameterId> (parameterIndex));
 
     if (target == nullptr)
         return;
@@ -581,27 +480,43 @@ void VelmoranAudioProcessorEditor::showOptionsMenu ()
 
     auto* pedal = dynamic_cast<juce::RangedAudioParameter*> (
         audioProcessor.getParameters ()[quarbell::indexOf (quarbell::ParameterId::sustainPedal)]);
-    const int pedalMode = pedal != nullptr ? juce::roundToInt (pedal->convertFrom0to1 (pedal->getValue ())) : -1;
+    const int pedalMode = pedal != nullptr ? juce::roundToInt (plainValue (*pedal)) : -1;
 
-    quarbell::optionsmenu::makeMenu (audioProcessor.controllerMap (), pedalMode)
-        .showMenuAsync (options,
-            [editor, pedal] (int item)
-            {
-                if (editor == nullptr)
-                    return;
+    auto menu = quarbell::optionsmenu::makeMenu (audioProcessor.controllerMap (), pedalMode);
+    juce::PopupMenu zoomMenu;
 
-                auto& map = editor->audioProcessor.controllerMap ();
-                const int mode = quarbell::optionsmenu::sustainPedalModeOf (item);
+    for (int i = 0; i < (int) std::size (zoomSteps); ++i)
+        zoomMenu.addItem (firstZoomItemId + i, juce::String (zoomSteps[i]) + " %", true, zoomSteps[i] == zoom);
 
-                if (mode >= 0 && pedal != nullptr)
-                    clickAndNotify (*pedal, static_cast<float> (mode));
-                else if (item == quarbell::optionsmenu::importMapItem)
-                    editor->mapFiles.importInto (map);
-                else if (item == quarbell::optionsmenu::exportMapItem)
-                    editor->mapFiles.exportFrom (map);
-                else
-                    quarbell::optionsmenu::apply (map, item);
-            });
+    menu.addSeparator ();
+    menu.addSubMenu ("Zoom", zoomMenu);
+
+    menu.showMenuAsync (options,
+        [editor] (int item)
+        {
+            if (editor != nullptr)
+                editor->applyOptionsItem (item);
+        });
+}
+
+void VelmoranAudioProcessorEditor::applyOptionsItem (int item)
+{
+    auto& map = audioProcessor.controllerMap ();
+    auto* pedal = dynamic_cast<juce::RangedAudioParameter*> (
+        audioProcessor.getParameters ()[quarbell::indexOf (quarbell::ParameterId::sustainPedal)]);
+    const int mode = quarbell::optionsmenu::sustainPedalModeOf (item);
+    const int zoomIndex = item - firstZoomItemId;
+
+    if (zoomIndex >= 0 && zoomIndex < (int) std::size (zoomSteps))
+        setZoom (zoomSteps[zoomIndex]);
+    else if (mode >= 0 && pedal != nullptr)
+        clickAndNotify (*pedal, static_cast<float> (mode));
+    else if (item == quarbell::optionsmenu::importMapItem)
+        mapFiles.importInto (map);
+    else if (item == quarbell::optionsmenu::exportMapItem)
+        mapFiles.exportFrom (map);
+    else
+        quarbell::optionsmenu::apply (map, item);
 }
 
 void VelmoranAudioProcessorEditor::fillPresetBox ()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ControlTable.h"
 #include "ControllerMenu.h"
 #include "GUI.h"
 #include "lookAndField.h"
@@ -12,19 +13,24 @@
 
 class VelmoranAudioProcessor;
 
-// The organ's window: one control per parameter over the background picture,
-// and the factory-preset menu along the bottom edge. The controls keep no
-// values of their own: user edits go straight to the parameters, and a 200 ms
-// poll brings every other change (automation, presets, the engine) back.
+// The organ's window: one control per parameter that has one, as the control
+// table lists them, over the background picture, and the preset menu along
+// the bottom edge. Everything sits on one panel drawn at the window's zoom.
+// The controls keep no values of their own: user edits go straight to the
+// parameters, and a 200 ms poll brings every other change (automation,
+// presets, the engine) back.
 class VelmoranAudioProcessorEditor : public juce::AudioProcessorEditor,
                                      public juce::Timer,
                                      public juce::Slider::Listener,
                                      public juce::Button::Listener
 {
 public:
-    static constexpr int editorWidth = 925;
-    static constexpr int editorHeight = 510;
+    static constexpr int editorWidth = quarbell::editor::windowWidth;
+    static constexpr int editorHeight = quarbell::editor::windowHeight;
     static constexpr int refreshIntervalMs = 200;
+
+    // The zoom steps, in per cent.
+    static constexpr int zoomSteps[] { 75, 100, 125, 150, 200 };
 
     // Item IDs of the preset menu: the prompt, then preset k at firstPresetItemId + k,
     // the player's presets in name order from firstUserPresetItemId, then the actions.
@@ -35,22 +41,40 @@ public:
     static constexpr int renamePresetItemId = 1001;
     static constexpr int deletePresetItemId = 1002;
     static constexpr int showFolderItemId = 1003;
+    // The Options menu's zoom items: step i at firstZoomItemId + i.
+    static constexpr int firstZoomItemId = 900;
 
     explicit VelmoranAudioProcessorEditor (VelmoranAudioProcessor& processor);
     ~VelmoranAudioProcessorEditor () override;
 
-    void paint (juce::Graphics& g) override;
     void resized () override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    // The host's scale for its screen; the player's zoom comes on top.
+    void setScaleFactor (float newScale) override;
 
     void timerCallback () override;
     void sliderValueChanged (juce::Slider* slider) override;
     void buttonClicked (juce::Button* button) override;
 
-    // Entry i is the control of parameter i of the processor's parameter list.
-    const juce::Array<juce::Component*>& getControls () const noexcept { return controls; }
-    // The rocker of a later parameter that has one (rotaryModel, rotaryStop), or null.
-    juce::ToggleButton* getLaterSwitch (const juce::String& parameterId) const noexcept;
+    // Entry i is the control of original parameter i (the first 37).
+    const juce::Array<juce::Component*>& getControls () const noexcept { return originalControls; }
+    // The control of a parameter, or null when it has none.
+    juce::Component* getControl (quarbell::ParameterId id) const noexcept;
+    // Every control, in the control table's order.
+    juce::Array<juce::Component*> getAllControls () const;
+    // Holds every control and the preset menu, in the window's units at 100 %.
+    juce::Component& getPanel () noexcept { return panel; }
     juce::ComboBox& getPresetBox () noexcept { return presetBox; }
+
+    // The zoom in per cent, one of zoomSteps. Setting it resizes the window
+    // and remembers it for the next window opened.
+    int getZoom () const noexcept { return zoom; }
+    void setZoom (int percent);
+    // Where the zoom is remembered: Quarbell/editor.settings in the user's
+    // configuration folder ($XDG_CONFIG_HOME, else ~/.config).
+    static juce::File zoomSettingsFile ();
+    // The stored zoom, or the step nearest the desktop's scale when none is stored.
+    static int startingZoom ();
 
     // The player's presets (the dialogs of the menu's actions end here). Each
     // returns an empty string on success, else why not.
@@ -62,57 +86,55 @@ public:
     // Told of a preset that could not be loaded, saved, renamed or deleted;
     // a message box unless replaced.
     std::function<void (const juce::String&)> onPresetProblem;
-    // Opens the Options menu: the controller map as a whole.
+    // Opens the Options menu: the sustain pedal, the controller map as a whole and the zoom.
     juce::TextButton& getOptionsButton () noexcept { return optionsButton; }
+    // Carries out an item of the Options menu.
+    void applyOptionsItem (int item);
 
-    // The pedal 16' (k = 0) and 8' (k = 1) drawbars, placed apart from the manuals' controls.
-    static constexpr int numPedalDrawbars = 2;
-    juce::Slider& getPedalDrawbar (int k) noexcept { return pedalDrawbars[k]; }
-    juce::Slider& getVolumeKnob () noexcept { return volumeKnob; }
     // The MIDI controller menu of parameter i's control, shown beside it.
     void showControllerMenu (int parameterIndex);
 
 private:
-    void addFloatSlider (juce::AudioParameterFloat& parameter);
-    void addIntSlider (juce::AudioParameterInt& parameter);
-    // A rocker or lamp switch for a parameter, drawn and listened to like the others.
-    std::unique_ptr<juce::ToggleButton> makeSwitch (juce::AudioProcessorParameterWithID& parameter);
-    void addToggleButton (juce::AudioParameterBool& parameter);
-    void addLaterSwitch (juce::RangedAudioParameter& parameter);
+    // The background and the controls, drawn at the zoom by the editor's transform.
+    class Panel : public juce::Component
+    {
+    public:
+        explicit Panel (VelmoranAudioProcessorEditor& e)
+            : editor (e)
+        {
+        }
+        void paint (juce::Graphics& g) override { editor.paintPanel (g); }
+
+    private:
+        VelmoranAudioProcessorEditor& editor;
+    };
+
+    struct Control
+    {
+        quarbell::editor::ControlPlace place;
+        juce::RangedAudioParameter* parameter = nullptr;
+        std::unique_ptr<juce::Component> component;
+    };
+
+    void paintPanel (juce::Graphics& g);
+    void addControl (const quarbell::editor::ControlPlace& place, juce::RangedAudioParameter& parameter);
+    const Control* controlOf (const juce::Component* component) const noexcept;
     void applyChosenPreset ();
     void fillPresetBox ();
     void askForPresetName (
         const juce::String& title, const juce::String& name, std::function<juce::String (const juce::String&)> use);
     void showOptionsMenu ();
-    void addPedalDrawbar (int k, juce::AudioParameterFloat& parameter);
-    void addVolumeKnob (juce::AudioParameterFloat& parameter);
-
-    // Declared before the look and feel, so the controls outlive it: the
-    // destructor detaches it from them first.
-    juce::OwnedArray<juce::Slider> floatSliders;
-    juce::OwnedArray<juce::Slider> intSliders;
-    juce::OwnedArray<juce::ToggleButton> toggleButtons;
-    juce::Array<juce::Component*> controls;
-    juce::Slider pedalDrawbars[numPedalDrawbars];
-    juce::AudioParameterFloat* pedalParameters[numPedalDrawbars] {};
-    juce::Label pedalLabel;
-    juce::Slider volumeKnob;
-    juce::AudioParameterFloat* volumeParameter = nullptr;
-
-    // Rockers of parameters after the original ones: a two-way choice or a
-    // switch, on at its upper value.
-    struct LaterSwitch
-    {
-        std::unique_ptr<juce::ToggleButton> button;
-        juce::RangedAudioParameter* parameter = nullptr;
-    };
-    std::vector<LaterSwitch> laterSwitches;
+    void applyZoom ();
 
     // Only holds the background picture; never shown.
     GUI gui;
 
     VelmoranAudioProcessor& audioProcessor;
+    // Declared before the controls, so that they die first.
     OtherLookAndFeel otherLookAndFeel;
+    Panel panel { *this };
+    std::vector<Control> controlList;
+    juce::Array<juce::Component*> originalControls;
     juce::ComboBox presetBox;
     juce::File userPresetFolder;
     juce::Array<juce::File> userPresets;
@@ -120,6 +142,8 @@ private:
     juce::TextButton optionsButton { "Options" };
     quarbell::optionsmenu::MapFileChooser mapFiles;
     ControllerMenuOverlay controllerMenuOverlay;
+    int zoom = 100;
+    float hostScale = 1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoranAudioProcessorEditor)
 };

@@ -232,7 +232,7 @@ TEST_F (EditorWindowTest, DragsAndClicksAreOneGestureEach)
     const Case cases[] {
         { &slider ("drawbar3"), "drawbar3", { 0, 90 } }, // pulled out three steps and more
         { &slider ("lowdrawbar5"), "lowdrawbar5", { 0, 60 } },
-        { &editor->getPedalDrawbar (0), "pedaldrawbar0", { 0, 30 } },
+        { &slider ("pedaldrawbar0"), "pedaldrawbar0", { -60, 0 } }, // lying: pulled out leftwards
         { &slider ("leslieHQBass"), "leslieHQBass", { 40, 0 } },
         { &slider ("roomSize"), "roomSize", { 0, -30 } },
         { &slider ("vcMode"), "vcMode", { 0, -60 } },
@@ -260,7 +260,7 @@ TEST_F (EditorWindowTest, DragsAndClicksAreOneGestureEach)
     for (auto* id : { "vcUpOnOff", "rotaryModel" })
     {
         host.trace.clear ();
-        auto* b = std::string (id) == "rotaryModel" ? editor->getLaterSwitch (id) : &button (id);
+        auto* b = std::string (id) == "rotaryModel" ? switchOrNull (id) : &button (id);
         b->triggerClick ();
         deliverPendingMessages ();
         EXPECT_EQ (host.trace, "bve") << id;
@@ -579,7 +579,7 @@ TEST_F (EditorWindowTest, CabinetAndBrakeRockersDriveTheirParameters)
         SCOPED_TRACE (id);
         host.calls.clear ();
         auto& p = parameter (id);
-        auto* b = editor->getLaterSwitch (id);
+        auto* b = switchOrNull (id);
         ASSERT_NE (b, nullptr);
         EXPECT_FALSE (b->getToggleState ());
 

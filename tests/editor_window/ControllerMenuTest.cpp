@@ -94,16 +94,16 @@ TEST_F (EditorWindowTest, RightClickCatcherLiesOverTheControlsAndTakesOnlyPopupC
     openEditor ();
     ControllerMenuOverlay* overlay = nullptr;
 
-    for (auto* child : editor->getChildren ())
+    for (auto* child : editor->getPanel ().getChildren ())
         if (auto* o = dynamic_cast<ControllerMenuOverlay*> (child))
             overlay = o;
 
     ASSERT_NE (overlay, nullptr);
-    const int overlayOrder = editor->getIndexOfChildComponent (overlay);
+    const int overlayOrder = editor->getPanel ().getIndexOfChildComponent (overlay);
 
     for (auto* control : editor->getControls ())
     {
-        EXPECT_LT (editor->getIndexOfChildComponent (control), overlayOrder);
+        EXPECT_LT (editor->getPanel ().getIndexOfChildComponent (control), overlayOrder);
         EXPECT_TRUE (overlay->getBounds ().contains (control->getBounds ()));
     }
 

@@ -25,6 +25,8 @@ EditorWindowTest::EditorWindowTest ()
     dataHome = juce::File::createTempFile ("data-home");
     dataHome.createDirectory ();
     setenv ("XDG_DATA_HOME", dataHome.getFullPathName ().toRawUTF8 (), 1);
+    // And its remembered zoom in a configuration folder of its own.
+    setenv ("XDG_CONFIG_HOME", dataHome.getChildFile ("config").getFullPathName ().toRawUTF8 (), 1);
 
     for (auto* p : processor.getParameters ())
         p->addListener (&host);
@@ -66,7 +68,14 @@ int EditorWindowTest::indexOf (const char* id) const
 
 juce::Component& EditorWindowTest::control (const char* id) const
 {
-    return *editor->getControls ()[indexOf (id)];
+    auto* c = editor->getControl (static_cast<quarbell::ParameterId> (indexOf (id)));
+    EXPECT_NE (c, nullptr) << id;
+    return *c;
+}
+
+juce::ToggleButton* EditorWindowTest::switchOrNull (const char* id) const
+{
+    return dynamic_cast<juce::ToggleButton*> (editor->getControl (static_cast<quarbell::ParameterId> (indexOf (id))));
 }
 
 juce::Slider& EditorWindowTest::slider (const char* id) const

@@ -78,6 +78,8 @@ protected:
     juce::Component& control (const char* id) const;
     juce::Slider& slider (const char* id) const;
     juce::ToggleButton& button (const char* id) const;
+    // The switch of a parameter, or null when its control is no switch or it has none.
+    juce::ToggleButton* switchOrNull (const char* id) const;
 
     // Every parameter's normalised value, in host order.
     std::vector<float> normalisedValues () const;

@@ -116,31 +116,32 @@ TEST_F (EditorLayoutTest, HoldsOneVisibleControlOfEachKindPerParameter)
 
     std::map<int, int> slidersByStyle;
 
-    for (auto* s : childrenOfType<juce::Slider> (*editor))
+    for (auto* s : childrenOfType<juce::Slider> (editor->getPanel ()))
     {
         EXPECT_TRUE (s->isVisible ()) << s->getName ();
         ++slidersByStyle[s->getSliderStyle ()];
     }
 
-    EXPECT_EQ (slidersByStyle[juce::Slider::LinearVertical], 18 + 2); // and the pedal pair
-    EXPECT_EQ (slidersByStyle[juce::Slider::LinearHorizontal], 5);
-    EXPECT_EQ (slidersByStyle[juce::Slider::RotaryHorizontalVerticalDrag], 4 + 1); // and the volume knob
-    EXPECT_EQ (slidersByStyle.size (), 3u);
+    EXPECT_EQ (slidersByStyle[juce::Slider::LinearVertical], 18);
+    EXPECT_EQ (slidersByStyle[juce::Slider::LinearHorizontal], 5 + 2); // and the lying pedal pair
+    EXPECT_EQ (slidersByStyle[juce::Slider::RotaryHorizontalVerticalDrag], 4 + 2); // and volume, mic angle
+    EXPECT_EQ (slidersByStyle[juce::Slider::LinearBarVertical], 1); // the expression bar
+    EXPECT_EQ (slidersByStyle.size (), 4u);
 
     // Ten original switches and the cabinet's two rockers.
-    const auto buttons = childrenOfType<juce::ToggleButton> (*editor);
+    const auto buttons = childrenOfType<juce::ToggleButton> (editor->getPanel ());
     EXPECT_EQ (buttons.size (), 12u);
 
     for (auto* b : buttons)
         EXPECT_TRUE (b->isVisible ()) << b->getName ();
 
-    const auto boxes = childrenOfType<juce::ComboBox> (*editor);
+    const auto boxes = childrenOfType<juce::ComboBox> (editor->getPanel ());
     ASSERT_EQ (boxes.size (), 1u);
     EXPECT_EQ (boxes[0], &editor->getPresetBox ());
     EXPECT_TRUE (boxes[0]->isVisible ());
 
     // Lies on top of everything else.
-    EXPECT_EQ (editor->getChildren ().getLast (), &editor->getPresetBox ());
+    EXPECT_EQ (editor->getPanel ().getChildren ().getLast (), &editor->getPresetBox ());
 }
 
 TEST_F (EditorLayoutTest, EachControlCarriesItsParameterAndSitsAtItsPlace)
@@ -155,7 +156,7 @@ TEST_F (EditorLayoutTest, EachControlCarriesItsParameterAndSitsAtItsPlace)
         auto* c = controls[i];
         ASSERT_NE (c, nullptr);
 
-        EXPECT_EQ (c->getParentComponent (), editor.get ());
+        EXPECT_EQ (c->getParentComponent (), &editor->getPanel ());
         EXPECT_EQ (c->getName (), juce::String (e.name));
         EXPECT_EQ (c->getBounds (), juce::Rectangle<int> (e.x, e.y, e.w, e.h));
 
@@ -192,9 +193,9 @@ TEST_F (EditorLayoutTest, CabinetRockersFitBetweenTheOriginalControls)
     for (const auto& r : rockers)
     {
         SCOPED_TRACE (r.id);
-        auto* b = editor->getLaterSwitch (r.id);
+        auto* b = switchOrNull (r.id);
         ASSERT_NE (b, nullptr);
-        EXPECT_EQ (b->getParentComponent (), editor.get ());
+        EXPECT_EQ (b->getParentComponent (), &editor->getPanel ());
         EXPECT_TRUE (b->isVisible ());
         EXPECT_EQ (b->getName (), juce::String (r.id));
         EXPECT_EQ (b->getButtonText (), juce::String (r.text));
@@ -204,12 +205,12 @@ TEST_F (EditorLayoutTest, CabinetRockersFitBetweenTheOriginalControls)
 
         // Clear of every other control; the transparent layer that takes the
         // right-click menus lies over all of them.
-        for (auto* other : editor->getChildren ())
+        for (auto* other : editor->getPanel ().getChildren ())
             if (other != b && dynamic_cast<ControllerMenuOverlay*> (other) == nullptr)
                 EXPECT_FALSE (other->getBounds ().intersects (b->getBounds ())) << other->getName ();
     }
 
-    EXPECT_EQ (editor->getLaterSwitch ("micAngle"), nullptr);
+    EXPECT_EQ (switchOrNull ("micAngle"), nullptr);
 }
 
 TEST_F (EditorLayoutTest, LowerSixteenFootDrawbarExample)
@@ -339,14 +340,15 @@ TEST_F (EditorLayoutTest, PaintsTheBackgroundPictureTheStripBelowAndTheVersion)
         g.drawImageAt (back, 0, 0);
     }
 
-    // The editor's own painting, without its children.
+    // The panel's own painting, without its children.
     juce::Image painted (juce::Image::ARGB, 925, 510, true);
     {
         juce::Graphics g (painted);
-        editor->paint (g);
+        editor->getPanel ().paint (g);
     }
 
     const juce::Rectangle<int> versionArea (330, 262, 45, 20);
+    const juce::Rectangle<int> pedalWordArea (148, 284, 60, 14); // the pedal drawbars' word
     int strayPixels = 0;
     int textPixels = 0;
     int darkGreyTextPixels = 0;
@@ -359,7 +361,7 @@ TEST_F (EditorLayoutTest, PaintsTheBackgroundPictureTheStripBelowAndTheVersion)
             if (c == expected.getPixelAt (x, y))
                 continue;
 
-            if (!versionArea.contains (x, y))
+            if (!versionArea.contains (x, y) && !pedalWordArea.contains (x, y))
             {
                 ++strayPixels;
                 continue;
@@ -376,4 +378,152 @@ TEST_F (EditorLayoutTest, PaintsTheBackgroundPictureTheStripBelowAndTheVersion)
     EXPECT_EQ (strayPixels, 0);
     EXPECT_GT (textPixels, 20) << "no version text in its box";
     EXPECT_GT (darkGreyTextPixels, 0) << "version text not in 0x3c3c3c";
+}
+
+// At every zoom the window is the 100 % window scaled: every control inside
+// it above the preset strip, no two overlapping, each parameter that has a
+// control holding exactly one, and the original ones where they were.
+TEST_F (EditorLayoutTest, LayoutHoldsAtEveryZoom)
+{
+    std::vector<juce::Rectangle<int>> atHundred;
+
+    for (auto* c : editor->getAllControls ())
+        atHundred.push_back (c->getBounds ());
+
+    for (int zoom : VelmoranAudioProcessorEditor::zoomSteps)
+    {
+        SCOPED_TRACE (zoom);
+        editor->setZoom (zoom);
+        EXPECT_EQ (editor->getZoom (), zoom);
+        EXPECT_EQ (editor->getWidth (), juce::roundToInt (925.0 * zoom / 100.0));
+        EXPECT_EQ (editor->getHeight (), juce::roundToInt (510.0 * zoom / 100.0));
+
+        // The panel, scaled, fills the window.
+        auto& panel = editor->getPanel ();
+        const auto scaled = editor->getLocalArea (&panel, panel.getLocalBounds ());
+        EXPECT_NEAR (scaled.getWidth (), editor->getWidth (), 1);
+        EXPECT_NEAR (scaled.getHeight (), editor->getHeight (), 1);
+
+        auto controls = editor->getAllControls ();
+        std::map<juce::String, int> perParameter;
+
+        for (int i = 0; i < controls.size (); ++i)
+        {
+            auto* c = controls[i];
+            SCOPED_TRACE (c->getName ().toStdString ());
+            EXPECT_EQ (c->getParentComponent (), &panel);
+            EXPECT_TRUE (c->isVisible ());
+            EXPECT_EQ (c->getBounds (), atHundred[(size_t) i]);
+            EXPECT_TRUE (juce::Rectangle<int> (0, 0, 925, 484).contains (c->getBounds ()));
+            ++perParameter[c->getName ()];
+
+            // The original controls' places are fixed, and a few of them
+            // overlap by design (the drawbars' and faders' boxes are wider
+            // than their spacing); a later control overlaps nothing.
+            for (int j = std::max (i + 1, quarbell::numOriginalParameters); j < controls.size (); ++j)
+                EXPECT_FALSE (c->getBounds ().intersects (controls[j]->getBounds ())) << controls[j]->getName ();
+
+            EXPECT_FALSE (c->getBounds ().intersects (editor->getOptionsButton ().getBounds ()));
+        }
+
+        for (const auto& [name, count] : perParameter)
+            EXPECT_EQ (count, 1) << name;
+
+        // Every control a player needs: beyond the original ones, these.
+        for (auto* id :
+            { "pedaldrawbar0", "pedaldrawbar1", "volume", "expression", "micAngle", "rotaryModel", "rotaryStop" })
+            EXPECT_EQ (perParameter[id], 1) << id;
+
+        EXPECT_EQ ((int) perParameter.size (), quarbell::numOriginalParameters + 7);
+    }
+}
+
+// The zoom steps by Ctrl + and Ctrl -, stops at the ends, and is remembered
+// for the next window; with nothing remembered a window opens at 100 % on a
+// desktop of scale 1.
+TEST_F (EditorLayoutTest, ZoomFollowsTheKeysAndIsRememberedForTheNextWindow)
+{
+    EXPECT_EQ (editor->getZoom (), 100);
+    EXPECT_FALSE (VelmoranAudioProcessorEditor::zoomSettingsFile ().exists ());
+
+    const juce::KeyPress plus ('=', juce::ModifierKeys::ctrlModifier, '+');
+    const juce::KeyPress minus ('-', juce::ModifierKeys::ctrlModifier, '-');
+    const juce::KeyPress plainPlus ('=', juce::ModifierKeys (), '+');
+
+    EXPECT_FALSE (editor->keyPressed (plainPlus));
+    EXPECT_EQ (editor->getZoom (), 100);
+
+    const struct
+    {
+        const juce::KeyPress* key;
+        int zoom;
+    } steps[] { { &plus, 125 }, { &plus, 150 }, { &plus, 200 }, { &plus, 200 }, { &minus, 150 }, { &minus, 125 },
+        { &minus, 100 }, { &minus, 75 }, { &minus, 75 }, { &plus, 100 }, { &plus, 125 } };
+
+    for (const auto& step : steps)
+    {
+        EXPECT_TRUE (editor->keyPressed (*step.key));
+        EXPECT_EQ (editor->getZoom (), step.zoom);
+    }
+
+    EXPECT_EQ (editor->getWidth (), 1156);
+    EXPECT_TRUE (VelmoranAudioProcessorEditor::zoomSettingsFile ().existsAsFile ());
+
+    // The menu's item sets it too.
+    editor->applyOptionsItem (VelmoranAudioProcessorEditor::firstZoomItemId + 4);
+    EXPECT_EQ (editor->getZoom (), 200);
+
+    editor.reset ();
+    openEditor ();
+    EXPECT_EQ (editor->getZoom (), 200);
+    EXPECT_EQ (editor->getWidth (), 1850);
+    EXPECT_EQ (editor->getHeight (), 1020);
+
+    // A broken settings file opens at the desktop's scale.
+    VelmoranAudioProcessorEditor::zoomSettingsFile ().replaceWithText ("not settings");
+    EXPECT_EQ (VelmoranAudioProcessorEditor::startingZoom (), 100);
+}
+
+namespace
+{
+// Energy of the brightness steps between neighbouring pixels: a sharp edge
+// is one big step, a blurred one the same rise spread over smaller steps.
+double detail (const juce::Image& image, juce::Rectangle<int> area)
+{
+    double sum = 0.0;
+
+    for (int y = area.getY (); y < area.getBottom (); ++y)
+        for (int x = area.getX (); x < area.getRight () - 1; ++x)
+        {
+            const double step = image.getPixelAt (x + 1, y).getBrightness () - image.getPixelAt (x, y).getBrightness ();
+            sum += step * step;
+        }
+
+    return sum;
+}
+} // namespace
+
+// At 200 % the pictures are drawn from their twice-size versions: the name
+// plate, a drawbar's digits and a rocker show clearly more fine detail than
+// the 100 % window scaled up.
+TEST_F (EditorLayoutTest, TwoHundredPercentIsSharperThanTheWindowScaledUp)
+{
+    const auto small = editor->createComponentSnapshot (editor->getLocalBounds (), true, 1.0f);
+    const auto blown = small.rescaled (1850, 1020, juce::Graphics::highResamplingQuality);
+    editor->setZoom (200);
+    const auto sharp = editor->createComponentSnapshot (editor->getLocalBounds (), true, 1.0f);
+    ASSERT_EQ (sharp.getWidth (), 1850);
+
+    const struct
+    {
+        const char* what;
+        juce::Rectangle<int> area; // at 100 %
+    } areas[] { { "name plate", { 332, 229, 250, 30 } }, { "upper 16' drawbar", { 160, 25, 40, 180 } },
+        { "percussion rocker", { 780, 50, 60, 70 } }, { "fader cap", { 140, 320, 170, 70 } } };
+
+    for (const auto& a : areas)
+    {
+        const auto area = a.area * 2;
+        EXPECT_GT (detail (sharp, area), 1.3 * detail (blown, area)) << a.what;
+    }
 }

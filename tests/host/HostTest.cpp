@@ -716,6 +716,73 @@ TEST_P (HostedPlugin, EditorOpensAndClosesWhileAudioRenders)
     EXPECT_EQ (plugin->getActiveEditor (), nullptr);
 }
 
+// The window opens at the zoom the player chose last, and a zoom chosen with
+// Ctrl + while it is open resizes the host's window: the plug-in asks its
+// host for the new size, and the host gives it.
+TEST_P (HostedPlugin, EditorOpensAtTheRememberedZoomAndTheHostWindowFollowsCtrlPlus)
+{
+    if (std::system ("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP () << "xdotool is needed to press the keys";
+
+    // A configuration folder of the test's own, read by the plug-in in this process.
+    const auto config = juce::File::createTempFile ("config-home");
+    config.getChildFile ("Quarbell").createDirectory ();
+    setenv ("XDG_CONFIG_HOME", config.getFullPathName ().toRawUTF8 (), 1);
+    const auto settings = config.getChildFile ("Quarbell").getChildFile ("editor.settings");
+
+    const struct
+    {
+        int stored;
+        int width, height;
+    } cases[] { { 75, juce::roundToInt (925 * 0.75), juce::roundToInt (510 * 0.75) }, { 200, 1850, 1020 },
+        { 100, 925, 510 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stored);
+        settings.replaceWithText (
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"zoom\" val=\""
+            + juce::String (c.stored) + "\"/>\n</PROPERTIES>\n");
+
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded ());
+        ASSERT_NE (editor, nullptr);
+        juce::DocumentWindow window ("Quarbell host test", juce::Colours::black, 0);
+        window.setUsingNativeTitleBar (true);
+        window.setContentNonOwned (editor.get (), true);
+        window.setVisible (true);
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (500);
+
+        EXPECT_EQ (editor->getWidth (), c.width);
+        EXPECT_EQ (editor->getHeight (), c.height);
+
+        // JUCE's LV2 host does not pass the keys on to its plug-in's window;
+        // the LV2 window's resize is checked in jalv instead.
+        if (c.stored == 100 && GetParam ().format == Format::vst3)
+        {
+            // A click on the wood gives the window the keys; Ctrl + zooms to 125 %.
+            const auto id = juce::String ((juce::pointer_sized_uint) window.getWindowHandle ());
+            const auto command = "(sleep 0.3; xdotool mousemove --window " + id + " 450 " + juce::String (12)
+                + " click 1 sleep 0.3 key ctrl+equal) >/dev/null 2>&1 &";
+            std::system (command.toRawUTF8 ());
+
+            for (int i = 0; i < 40 && editor->getWidth () != 1156; ++i)
+                juce::MessageManager::getInstance ()->runDispatchLoopUntil (100);
+
+            EXPECT_EQ (editor->getWidth (), 1156);
+            EXPECT_EQ (editor->getHeight (), 638);
+            EXPECT_EQ (window.getContentComponent ()->getWidth (), 1156);
+            EXPECT_TRUE (settings.loadFileAsString ().contains ("val=\"125\""));
+        }
+
+        window.clearContentComponent ();
+        editor.reset ();
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
+    }
+
+    unsetenv ("XDG_CONFIG_HOME");
+    config.deleteRecursively ();
+}
+
 //==============================================================================
 // The factory presets as the host's own preset files: LV2 presets in the
 // bundle (JUCE's LV2 host lists them as programs, through lilv) and .vstpreset

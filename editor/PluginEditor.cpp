@@ -15,8 +15,8 @@ namespace
 {
 // On the wood strip along the top, clear of every control.
 const juce::Rectangle<int> optionsButtonBounds { 833, 6, 84, 20 };
-// The pedal drawbars' word, under them.
-const juce::Rectangle<int> pedalLabelBounds { 148, 284, 60, 14 };
+// The pedal drawbars' word, under their slots.
+const juce::Rectangle<int> pedalLabelBounds { 268, 284, 60, 14 };
 
 // A parameter's current value in its own range.
 double plainValue (const juce::RangedAudioParameter& parameter)
@@ -293,7 +293,7 @@ void VelmoranAudioProcessorEditor::paintPanel (juce::Graphics& g)
     // grey of the name plate.
     g.setFont (juce::Font (11.0f, juce::Font::bold));
     g.setColour (juce::Colour (0xff8c8c8c));
-    g.drawText ("PEDAL", pedalLabelBounds, juce::Justification::centredLeft, false);
+    g.drawText ("PEDAL", pedalLabelBounds, juce::Justification::centredRight, false);
 }
 
 void VelmoranAudioProcessorEditor::resized ()

@@ -348,7 +348,7 @@ TEST_F (EditorLayoutTest, PaintsTheBackgroundPictureTheStripBelowAndTheVersion)
     }
 
     const juce::Rectangle<int> versionArea (330, 262, 45, 20);
-    const juce::Rectangle<int> pedalWordArea (148, 284, 60, 14); // the pedal drawbars' word
+    const juce::Rectangle<int> pedalWordArea (268, 284, 60, 14); // the pedal drawbars' word
     int strayPixels = 0;
     int textPixels = 0;
     int darkGreyTextPixels = 0;

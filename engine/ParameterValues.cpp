@@ -126,10 +126,14 @@ float ParameterValues::plainValue (int index) const
     return plainFromStored (parameterTable[(std::size_t) index], stored[(std::size_t) index]);
 }
 
+float asStoredValue (const ParameterInfo& info, float valueInOwnRange) noexcept
+{
+    return plainFromStored (info, storedFromNormalised (info, normalisedFromPlain (info, valueInOwnRange)));
+}
+
 float asStoredValue (ParameterId id, float valueInOwnRange) noexcept
 {
-    const auto& info = parameterInfo (id);
-    return plainFromStored (info, storedFromNormalised (info, normalisedFromPlain (info, valueInOwnRange)));
+    return asStoredValue (parameterInfo (id), valueInOwnRange);
 }
 
 OrganSettings ParameterValues::organSettings () const

@@ -44,5 +44,7 @@ private:
 // store (a switch 0 or 1, a whole number rounded, a float to the nearest
 // value that form can hold).
 float asStoredValue (ParameterId id, float valueInOwnRange) noexcept;
+// The same for a parameter described by its table entry (the effect's own).
+float asStoredValue (const ParameterInfo& info, float valueInOwnRange) noexcept;
 
 } // namespace quarbell

@@ -206,14 +206,18 @@ void OtherLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int wi
         drawHorizontal (g, x, y, width, height, p, slider);
 }
 
+const juce::Image& OtherLookAndFeel::drawbarPicture (const juce::Slider& slider) const
+{
+    const auto colour = drawbarColourFor (slider.getComponentID ());
+    return colour == DrawbarColour::brown ? gui.dbbrownImage
+        : colour == DrawbarColour::black  ? gui.dbblackImage
+                                          : gui.dbwhiteImage;
+}
+
 void OtherLookAndFeel::drawDrawbar (
     juce::Graphics& g, int x, int y, int width, int height, double p, juce::Slider& slider)
 {
-    const auto colour = drawbarColourFor (slider.getComponentID ());
-    const juce::Image& source = colour == DrawbarColour::brown ? gui.dbbrownImage
-        : colour == DrawbarColour::black                       ? gui.dbblackImage
-                                                               : gui.dbwhiteImage;
-
+    const juce::Image& source = drawbarPicture (slider);
     const float s = source.isValid () ? (float) height / (float) source.getHeight () : 0.0f;
     const auto scaled = rescaledOrNull (source, scaledSize (source, s));
 
@@ -241,10 +245,7 @@ void OtherLookAndFeel::drawLyingDrawbar (
 {
     // The upright drawbar turned a quarter clockwise: its slot on the right,
     // its handle to the left, pulled out leftwards as the value falls.
-    const auto colour = drawbarColourFor (slider.getComponentID ());
-    const juce::Image& source = colour == DrawbarColour::brown ? gui.dbbrownImage
-        : colour == DrawbarColour::black                       ? gui.dbblackImage
-                                                               : gui.dbwhiteImage;
+    const juce::Image& source = drawbarPicture (slider);
     const float s = source.isValid () ? (float) width / (float) source.getHeight () : 0.0f;
     const auto size = scaledSize (source, s);
     const auto area = drawbarVisibleArea (0, size.x, width, p);

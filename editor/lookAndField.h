@@ -105,6 +105,8 @@ public:
     GUI gui;
 
 private:
+    // The drawbar's picture in its colour.
+    const juce::Image& drawbarPicture (const juce::Slider& slider) const;
     void drawDrawbar (juce::Graphics& g, int x, int y, int width, int height, double p, juce::Slider& slider);
     void drawHorizontal (juce::Graphics& g, int x, int y, int width, int height, double p, juce::Slider& slider);
     void drawLyingDrawbar (juce::Graphics& g, int x, int y, int width, int height, double p, juce::Slider& slider);

@@ -366,6 +366,19 @@ std::string caseName (const testing::TestParamInfo<Case>& info)
     return std::string (formatName (info.param.format)) + "_" + std::to_string (info.param.rate);
 }
 
+// The host's window around a plug-in's editor, shown and given time to paint.
+struct HostWindow : juce::DocumentWindow
+{
+    HostWindow (juce::AudioProcessorEditor& editor, int settleMs)
+        : juce::DocumentWindow ("Quarbell host test", juce::Colours::black, 0)
+    {
+        setUsingNativeTitleBar (true);
+        setContentNonOwned (&editor, true);
+        setVisible (true);
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (settleMs);
+    }
+};
+
 class HostedPlugin : public testing::TestWithParam<Case>
 {
 protected:
@@ -689,11 +702,7 @@ TEST_P (HostedPlugin, EditorOpensAndClosesWhileAudioRenders)
         ASSERT_NE (editor, nullptr);
 
         {
-            juce::DocumentWindow window ("Quarbell host test", juce::Colours::black, 0);
-            window.setUsingNativeTitleBar (true);
-            window.setContentNonOwned (editor.get (), true);
-            window.setVisible (true);
-            juce::MessageManager::getInstance ()->runDispatchLoopUntil (300);
+            HostWindow window (*editor, 300);
 
             EXPECT_GT (editor->getWidth (), 0);
             EXPECT_GT (editor->getHeight (), 0);
@@ -746,11 +755,7 @@ TEST_P (HostedPlugin, EditorOpensAtTheRememberedZoomAndTheHostWindowFollowsCtrlP
 
         std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded ());
         ASSERT_NE (editor, nullptr);
-        juce::DocumentWindow window ("Quarbell host test", juce::Colours::black, 0);
-        window.setUsingNativeTitleBar (true);
-        window.setContentNonOwned (editor.get (), true);
-        window.setVisible (true);
-        juce::MessageManager::getInstance ()->runDispatchLoopUntil (500);
+        HostWindow window (*editor, 500);
 
         EXPECT_EQ (editor->getWidth (), c.width);
         EXPECT_EQ (editor->getHeight (), c.height);

@@ -730,14 +730,18 @@ TEST_P (HostedPlugin, EditorOpensAndClosesWhileAudioRenders)
 // host for the new size, and the host gives it.
 TEST_P (HostedPlugin, EditorOpensAtTheRememberedZoomAndTheHostWindowFollowsCtrlPlus)
 {
-    if (std::system ("command -v xdotool >/dev/null 2>&1") != 0)
+    if (!juce::File ("/usr/bin/xdotool").existsAsFile ())
         GTEST_SKIP () << "xdotool is needed to press the keys";
 
-    // A configuration folder of the test's own, read by the plug-in in this process.
-    const auto config = juce::File::createTempFile ("config-home");
-    config.getChildFile ("Quarbell").createDirectory ();
-    setenv ("XDG_CONFIG_HOME", config.getFullPathName ().toRawUTF8 (), 1);
-    const auto settings = config.getChildFile ("Quarbell").getChildFile ("editor.settings");
+    // The configuration folder ctest gives this program (the plug-in in this
+    // process reads the zoom there); never the user's own.
+    const auto configHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+
+    if (!configHome.contains ("config-home"))
+        GTEST_SKIP () << "run through ctest, which gives it a configuration folder of its own";
+
+    const auto settings = juce::File (configHome).getChildFile ("Quarbell").getChildFile ("editor.settings");
+    settings.getParentDirectory ().createDirectory ();
 
     const struct
     {
@@ -755,37 +759,47 @@ TEST_P (HostedPlugin, EditorOpensAtTheRememberedZoomAndTheHostWindowFollowsCtrlP
 
         std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded ());
         ASSERT_NE (editor, nullptr);
-        HostWindow window (*editor, 500);
 
-        EXPECT_EQ (editor->getWidth (), c.width);
-        EXPECT_EQ (editor->getHeight (), c.height);
-
-        // JUCE's LV2 host does not pass the keys on to its plug-in's window;
-        // the LV2 window's resize is checked in jalv instead.
-        if (c.stored == 100 && GetParam ().format == Format::vst3)
         {
-            // A click on the wood gives the window the keys; Ctrl + zooms to 125 %.
-            const auto id = juce::String ((juce::pointer_sized_uint) window.getWindowHandle ());
-            const auto command = "(sleep 0.3; xdotool mousemove --window " + id + " 450 " + juce::String (12)
-                + " click 1 sleep 0.3 key ctrl+equal) >/dev/null 2>&1 &";
-            std::system (command.toRawUTF8 ());
+            HostWindow window (*editor, 500);
 
-            for (int i = 0; i < 40 && editor->getWidth () != 1156; ++i)
-                juce::MessageManager::getInstance ()->runDispatchLoopUntil (100);
+            EXPECT_EQ (editor->getWidth (), c.width);
+            EXPECT_EQ (editor->getHeight (), c.height);
 
-            EXPECT_EQ (editor->getWidth (), 1156);
-            EXPECT_EQ (editor->getHeight (), 638);
-            EXPECT_EQ (window.getContentComponent ()->getWidth (), 1156);
-            EXPECT_TRUE (settings.loadFileAsString ().contains ("val=\"125\""));
+            // JUCE's LV2 host does not pass the keys on to its plug-in's window;
+            // the LV2 window's resize is checked in jalv instead.
+            if (c.stored == 100 && GetParam ().format == Format::vst3)
+            {
+                // A click on the wood gives the window the keys; Ctrl + zooms to
+                // 125 %. The message loop runs while xdotool works.
+                const auto id = juce::String ((juce::pointer_sized_uint) window.getWindowHandle ());
+                juce::ChildProcess xdotool;
+                ASSERT_TRUE (xdotool.start (juce::StringArray { "xdotool", "mousemove", "--window", id, "450", "12",
+                                                "click", "1", "sleep", "0.3", "key", "ctrl+equal" },
+                    0));
+
+                for (int i = 0; i < 100 && (xdotool.isRunning () || editor->getWidth () != 1156); ++i)
+                    juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
+
+                EXPECT_EQ (editor->getWidth (), 1156);
+                EXPECT_EQ (editor->getHeight (), 638);
+                EXPECT_EQ (window.getContentComponent ()->getWidth (), 1156);
+                EXPECT_TRUE (settings.loadFileAsString ().contains ("val=\"125\""));
+
+                // JUCE's X11 embedding answers the resize with calls it posts
+                // to itself; they must run before the window goes.
+                juce::MessageManager::getInstance ()->runDispatchLoopUntil (500);
+            }
+
+            // As a host closes a plug-in's window: the window first, then the editor.
+            window.clearContentComponent ();
         }
 
-        window.clearContentComponent ();
         editor.reset ();
         juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
     }
 
-    unsetenv ("XDG_CONFIG_HOME");
-    config.deleteRecursively ();
+    settings.deleteFile ();
 }
 
 //==============================================================================

@@ -479,9 +479,26 @@ TEST_F (EditorLayoutTest, ZoomFollowsTheKeysAndIsRememberedForTheNextWindow)
     EXPECT_EQ (editor->getWidth (), 1850);
     EXPECT_EQ (editor->getHeight (), 1020);
 
-    // A broken settings file opens at the desktop's scale.
+    // A broken settings file opens at the desktop's scale: 1 here, or what
+    // GTK or Qt desktops publish.
     VelmoranAudioProcessorEditor::zoomSettingsFile ().replaceWithText ("not settings");
     EXPECT_EQ (VelmoranAudioProcessorEditor::startingZoom (), 100);
+
+    const struct
+    {
+        const char* variable;
+        const char* value;
+        int zoom;
+    } desktops[] { { "GDK_SCALE", "2", 200 }, { "QT_SCALE_FACTOR", "1.5", 150 }, { "QT_SCALE_FACTOR", "1.3", 125 },
+        { "GDK_SCALE", "3", 200 }, { "GDK_SCALE", "nonsense", 100 } };
+
+    for (const auto& d : desktops)
+    {
+        SCOPED_TRACE (std::string (d.variable) + "=" + d.value);
+        setenv (d.variable, d.value, 1);
+        EXPECT_EQ (VelmoranAudioProcessorEditor::startingZoom (), d.zoom);
+        unsetenv (d.variable);
+    }
 }
 
 namespace

@@ -94,8 +94,8 @@ void BM_CabinetEffect (benchmark::State& state)
 
     for (auto _ : state)
     {
-        effect->process (
-            sourceLeft.data () + at, sourceRight.data () + at, left.data (), right.data (), block, settings);
+        effect->process (sourceLeft.data () + at, stereo ? sourceRight.data () + at : nullptr, left.data (),
+            right.data (), block, settings);
         at = (at + block) % sourceLeft.size ();
         benchmark::DoNotOptimize (right.data ());
         benchmark::ClobberMemory ();

@@ -4,6 +4,8 @@
 //
 //   quarbell_cabinet_host_test --vst3 "Quarbell Cabinet.vst3" --lv2 FOLDER_OF_THE_BUNDLE [gtest flags]
 
+#include "HostWindow.h"
+
 #include <Signals.h>
 #include <effect/CabinetEffect.h>
 #include <effect/CabinetPresets.h>
@@ -294,10 +296,7 @@ TEST_P (HostedCabinet, EditorOpens)
     ASSERT_NE (editor, nullptr);
 
     {
-        juce::DocumentWindow window ("Quarbell Cabinet host test", juce::Colours::black, 0);
-        window.setUsingNativeTitleBar (true);
-        window.setContentNonOwned (editor.get (), true);
-        window.setVisible (true);
+        HostWindow window (*editor, 0);
         const Stereo input { noise (4800, 5), noise (4800, 6) };
         playHosted (hosted, input);
         juce::MessageManager::getInstance ()->runDispatchLoopUntil (300);

@@ -7,6 +7,8 @@
 //
 // Needs an X display for the editor tests.
 
+#include "HostWindow.h"
+
 #include <Parameters.h>
 #include <presets/FactoryPresets.h>
 
@@ -365,19 +367,6 @@ std::string caseName (const testing::TestParamInfo<Case>& info)
 {
     return std::string (formatName (info.param.format)) + "_" + std::to_string (info.param.rate);
 }
-
-// The host's window around a plug-in's editor, shown and given time to paint.
-struct HostWindow : juce::DocumentWindow
-{
-    HostWindow (juce::AudioProcessorEditor& editor, int settleMs)
-        : juce::DocumentWindow ("Quarbell host test", juce::Colours::black, 0)
-    {
-        setUsingNativeTitleBar (true);
-        setContentNonOwned (&editor, true);
-        setVisible (true);
-        juce::MessageManager::getInstance ()->runDispatchLoopUntil (settleMs);
-    }
-};
 
 class HostedPlugin : public testing::TestWithParam<Case>
 {

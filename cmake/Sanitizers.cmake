@@ -22,7 +22,35 @@ if(QUARBELL_SANITIZE)
         message(FATAL_ERROR "QUARBELL_SANITIZE must be empty, 'address' or 'thread', not '${QUARBELL_SANITIZE}'")
     endif()
 
-    # Readable stacks in the reports.
-    add_compile_options(${_quarbell_sanitize_flags} -fno-omit-frame-pointer -g)
+    # Readable stacks in the reports: file and line are enough, and full
+    # debug information would double the time JUCE's modules take to compile.
+    add_compile_options(${_quarbell_sanitize_flags} -fno-omit-frame-pointer -gline-tables-only)
     add_link_options(${_quarbell_sanitize_flags})
 endif()
+
+# Under ASan + UBSan, JUCE's own module sources are compiled without the
+# checks: our code stays checked, and so is every access it makes to memory
+# JUCE allocated (the allocator is ASan's for the whole program), but the
+# framework's sources compile in less than half the time. TSan keeps them
+# instrumented: synchronisation it cannot see would show as races.
+function(quarbell_sanitize_skip_juce_sources)
+    if(NOT QUARBELL_SANITIZE STREQUAL "address")
+        return()
+    endif()
+    get_property(modules GLOBAL PROPERTY _juce_module_names)
+    set(sources "")
+    foreach(module IN LISTS modules)
+        get_target_property(module_sources ${module} INTERFACE_SOURCES)
+        if(module_sources)
+            list(APPEND sources ${module_sources})
+        endif()
+    endforeach()
+    set(targets "")
+    foreach(target IN LISTS ARGN)
+        if(TARGET ${target})
+            list(APPEND targets ${target})
+        endif()
+    endforeach()
+    set_source_files_properties(${sources} TARGET_DIRECTORY ${targets}
+        PROPERTIES COMPILE_OPTIONS "-fno-sanitize=all")
+endfunction()

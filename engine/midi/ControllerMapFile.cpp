@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <vector>
 
@@ -102,6 +105,59 @@ const char* reservedMeaning (int controller) noexcept
     }
 }
 
+std::string numberText (float value)
+{
+    char buffer[32];
+    std::snprintf (buffer, sizeof (buffer), "%g", static_cast<double> (value));
+    return buffer;
+}
+
+// A number as range= takes it: plain decimals.
+bool readNumber (std::string_view text, float& value)
+{
+    char buffer[32];
+
+    if (text.empty () || text.size () >= sizeof (buffer)
+        || text.find_first_not_of ("0123456789.+-") != std::string_view::npos)
+        return false;
+
+    std::copy (text.begin (), text.end (), buffer);
+    buffer[text.size ()] = 0;
+    char* end = nullptr;
+    value = std::strtof (buffer, &end);
+    return end == buffer + text.size () && std::isfinite (value);
+}
+
+// Why readControllerOption refused a word, as precisely as the word shows.
+std::string optionProblem (std::string_view word, ParameterId id)
+{
+    const auto& info = parameterInfo (id);
+    const auto bad = "bad option " + quoted (word);
+    constexpr std::string_view range = "range=";
+
+    if (word.substr (0, range.size ()) == range)
+    {
+        const auto value = word.substr (range.size ());
+        const auto dots = value.find ("..");
+        float ends[2] {};
+
+        if (dots == std::string_view::npos || !readNumber (value.substr (0, dots), ends[0])
+            || !readNumber (value.substr (dots + 2), ends[1]))
+            return bad + " (range=FROM..TO, two numbers in the parameter's own units)";
+
+        const auto limits
+            = std::string (info.id) + "'s range, " + numberText (info.minimum) + " to " + numberText (info.maximum);
+        const char* names[2] { "start", "end" };
+
+        for (int k = 0; k < 2; ++k)
+            if (ends[k] < info.minimum || ends[k] > info.maximum)
+                return bad + ": its " + names[k] + " " + numberText (ends[k])
+                    + (ends[k] > info.maximum ? " is above " : " is below ") + limits;
+    }
+
+    return bad + " (channel=1..16 or any, invert, range=FROM..TO within the parameter's range, mode=NAME)";
+}
+
 } // namespace
 
 ControllerMapFileResult readControllerMapFile (std::string_view text, ControllerMap& map)
@@ -167,9 +223,7 @@ ControllerMapFileResult readControllerMapFile (std::string_view text, Controller
 
         for (std::size_t w = 2; w < words.size (); ++w)
             if (!readControllerOption (words[w], id, entry))
-                return refusal (lineNumber,
-                    "bad option " + quoted (words[w])
-                        + " (channel=1..16 or any, invert, range=FROM..TO within the parameter's range, mode=NAME)");
+                return refusal (lineNumber, optionProblem (words[w], id));
 
         if (lineOf[static_cast<std::size_t> (parameter)] > 0)
             return refusal (lineNumber,

@@ -856,8 +856,43 @@ int printLoudness (int count, char** paths)
     return 0;
 }
 
+constexpr const char* usage = "usage: rotary_measure [FILE.png]\n"
+                              "       rotary_measure --loudness FILE.wav...\n"
+                              "       rotary_measure --figures [PEER]\n"
+                              "       rotary_measure --stimuli FOLDER\n"
+                              "\n"
+                              "Measures the Classic and Studio rotary-speaker models at 48000 Hz and prints\n"
+                              "the figures (stereo correlation, horn and drum modulation, the motors, the\n"
+                              "level); FILE.png also gets a picture of the speeds and modulation spectra.\n"
+                              "  --loudness FILE.wav...  integrated loudness (LUFS) and peak of renders\n"
+                              "  --figures [PEER]        the table of docs/rotary-models.md; PEER is a folder\n"
+                              "                          of a peer cabinet's renders of the stimuli\n"
+                              "  --stimuli FOLDER        writes those stimuli (mono, 48000 Hz)\n"
+                              "  -h, --help              prints this\n";
+
 int main (int argc, char** argv)
 {
+    const std::string first = argc > 1 ? argv[1] : "";
+
+    if (first == "--help" || first == "-h")
+    {
+        std::fputs (usage, stdout);
+        return 0;
+    }
+
+    // Anything else with a dash is a mistake, not a picture's name.
+    if (!first.empty () && first[0] == '-' && first != "--loudness" && first != "--stimuli" && first != "--figures")
+    {
+        std::fprintf (stderr, "rotary_measure: unknown option '%s'\n%s", first.c_str (), usage);
+        return 2;
+    }
+
+    if (first == "--stimuli" && argc != 3)
+    {
+        std::fprintf (stderr, "rotary_measure: --stimuli needs one folder\n%s", usage);
+        return 2;
+    }
+
     if (argc > 1 && std::string (argv[1]) == "--loudness")
         return printLoudness (argc - 2, argv + 2);
 

@@ -10,7 +10,9 @@
 #  - ui.ttl: ui:noUserResize leaves lv2:extensionData (it is a feature, listed as
 #    one too) and opts:interface leaves lv2:optionalFeature (it is extension data,
 #    listed as such too);
-#  - manifest.ttl: the state key of the program presets gets a description.
+#  - manifest.ttl: the preset JUCE writes for the plug-in's one program goes
+#    (hosts would list it, under the plug-in's name, beside the factory
+#    presets that tools/preset_files adds afterwards).
 #
 #   cmake -P cmake/FixLv2Bundle.cmake path/to/Quarbell.lv2 [more bundles]
 #
@@ -102,7 +104,7 @@ function(fix_bundle bundle)
         message(FATAL_ERROR "FixLv2Bundle: ${bundle} is not a folder")
     endif()
 
-    # --- manifest.ttl: the plug-in URI, and the program presets' state key -----
+    # --- manifest.ttl: the plug-in URI, and the program's preset ---------------
     set(file "${bundle}/manifest.ttl")
     file(READ "${file}" text)
     string(REGEX MATCH "\n<([^>]+)>\n\ta lv2:Plugin ;\n" hit "${text}")
@@ -113,19 +115,25 @@ function(fix_bundle bundle)
 
     read_generated(text "${file}")
     if(NOT text STREQUAL "")
-        set(key_pattern "\tstate:state \\[ <([^>]+)> \"[0-9]+\"\\^\\^xsd:int ; \\] \\.\n")
-        string(REGEX MATCH "${key_pattern}" hit "${text}")
-        if(NOT hit OR NOT CMAKE_MATCH_1 STREQUAL "${uri}:Program")
-            fail("${file}" "no program preset storing <${uri}:Program>")
+        # JUCE writes a preset per program. The plug-in's one program, named
+        # after the plug-in, would be listed beside the factory presets as a
+        # preset that sets nothing: leave it out.
+        string(CONCAT program_pattern
+            "<[^>\n]+>\n"
+            "\ta pset:Preset ;\n"
+            "\tlv2:appliesTo <[^>\n]+> ;\n"
+            "\trdfs:label \"[^\"\n]*\" ;\n"
+            "\tstate:state \\[ <([^>\n]+)> \"[0-9]+\"\\^\\^xsd:int ; \\] \\.\n\n?")
+        count_matches(programs "${program_pattern}" "${text}")
+        string(REGEX MATCH "${program_pattern}" hit "${text}")
+        if(NOT programs EQUAL 1 OR NOT CMAKE_MATCH_1 STREQUAL "${uri}:Program")
+            fail("${file}" "${programs} program presets, not one storing <${uri}:Program>")
         endif()
-        # A host reading a preset needs nothing of this; the validator wants
-        # every property described.
-        string(APPEND text
-            "<${uri}:Program>\n"
-            "\ta <http://www.w3.org/1999/02/22-rdf-syntax-ns#Property> ;\n"
-            "\t<http://www.w3.org/2000/01/rdf-schema#label> \"Program\" ;\n"
-            "\t<http://www.w3.org/2000/01/rdf-schema#comment> \"Index of the plug-in program a preset selects.\" ;\n"
-            "\t<http://www.w3.org/2000/01/rdf-schema#range> <http://www.w3.org/2001/XMLSchema#int> .\n")
+        string(REGEX REPLACE "${program_pattern}" "" text "${text}")
+        string(FIND "${text}" "pset:Preset" left)
+        if(NOT left EQUAL -1)
+            fail("${file}" "a preset left besides the program's")
+        endif()
         write_fixed("${file}" "${text}")
     endif()
 

@@ -31,6 +31,11 @@ AudioFileType parseFormatName (const juce::String& text)
 
 AudioFileType audioFileTypeOf (const juce::File& file)
 {
+    if (file.isDirectory ())
+        throw CliError (("cannot write " + file.getFullPathName () + ": it is a folder; -o names the file to write ("
+            + file.getFileName () + "/NAME.wav), -d a folder for one file per input")
+                            .toStdString ());
+
     const auto extension = file.getFileExtension ().toLowerCase ();
 
     if (extension == ".wav")

@@ -31,7 +31,10 @@ AudioFileWriter::AudioFileWriter (const juce::File& target, const OutputFormat& 
     , numChannels (channels)
 {
     if (target.isDirectory ())
-        fail ("it is a directory");
+        fail ("it is a folder");
+
+    if (target.getParentDirectory ().existsAsFile ())
+        fail (target.getParentDirectory ().getFileName () + " is a file, not a folder");
 
     if (!target.getParentDirectory ().isDirectory ())
         fail ("its folder does not exist");

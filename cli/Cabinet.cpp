@@ -1,6 +1,7 @@
 #include "Cabinet.h"
 
 #include "Error.h"
+#include "Interrupt.h"
 
 #include <Constants.h>
 #include <effect/CabinetEffect.h>
@@ -107,6 +108,7 @@ juce::AudioBuffer<float> processCabinet (
         const bool monoInput = !stereo;
         effect->process (left + done, monoInput ? nullptr : right + done, left + done, right + done, n, s);
         done += n;
+        stopIfInterrupted ();
     }
 
     return out;

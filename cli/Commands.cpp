@@ -92,7 +92,10 @@ void writeFileAtomically (const juce::File& target, const juce::MemoryBlock& dat
     { return CliError (("cannot write " + target.getFullPathName () + ": " + why).toStdString ()); };
 
     if (target.isDirectory ())
-        throw fail ("it is a directory");
+        throw fail ("it is a folder");
+
+    if (target.getParentDirectory ().existsAsFile ())
+        throw fail (target.getParentDirectory ().getFileName () + " is a file, not a folder");
 
     if (!target.getParentDirectory ().isDirectory ())
         throw fail ("its folder does not exist");

@@ -2,6 +2,7 @@
 
 #include <effect/CabinetEffect.h>
 #include <effect/CabinetPresets.h>
+#include <midi/MidiInput.h>
 
 namespace quarbell::cli
 {
@@ -18,6 +19,12 @@ juce::String cabinetPresetNames ()
     // Wrapped under the option's description.
     return names.joinIntoString (", ").replace ("\"Brake\", ", "\"Brake\",\n                       ");
 }
+
+// "43-84": a range of controller values.
+juce::String wheelZone (int from, int to)
+{
+    return juce::String (from) + "-" + juce::String (to);
+}
 } // namespace
 
 juce::String usageText (Command topic)
@@ -31,47 +38,64 @@ juce::String usageText (Command topic)
                    "Renders Standard MIDI Files (format 0 or 1, all tracks, tempo changes\n"
                    "honoured) through the organ. MIDI channel 1 plays the upper manual,\n"
                    "channel 2 the lower manual, channel 3 the pedals; with the split keyboard\n"
-                   "on, any other channel plays both manuals, divided at middle C. Controller\n"
-                   "1 (mod wheel) at 65 or more turns the Leslie fast, below 65 slow.\n"
-                   "\n"
-                   "output:\n"
-                   "  -o, --output FILE    the file to write; its extension picks the format:\n"
-                   "                       .wav, .aif/.aiff or .flac\n"
-                   "  -d, --output-dir DIR one file per input, DIR/NAME.wav (or .aiff, .flac)\n"
-                   "  --format F           wav, aiff or flac, with -d (default wav)\n"
-                   "  --bits N             16, 24 or 32; default 32-bit float for WAV, 24 for\n"
-                   "                       AIFF and FLAC (which take only 16 or 24)\n"
-                   "  -q, --quiet          prints nothing but errors\n"
-                   "\n"
-                   "sound:\n"
-                   "  --preset NAME|FILE   starts from a factory preset ('quarbell presets'),\n"
-                   "                       the split keyboard switch staying as it was, or from\n"
-                   "                       a preset file of your own (NAME.quarbellpreset)\n"
-                   "  --state FILE         starts from a saved settings blob, before --preset\n"
-                   "  --map FILE|NAME      the controller map the song's controllers go through:\n"
-                   "                       a .quarbellmap file, or a shipped profile ('quarbell\n"
-                   "                       maps'); replaces the map of --state or --preset\n"
-                   "  --set ID=VALUE       sets a parameter in its own range after the preset,\n"
-                   "                       e.g. drawbar3=4.5, vcMode=3, leslieOnOff=off;\n"
-                   "                       repeatable ('quarbell params' lists them)\n"
-                   "\n"
-                   "rendering:\n"
-                   "  --rate HZ            sample rate, 8000 to 384000, default 48000\n"
-                   "  --block N            block size in samples, 1 to 8192, default 512\n"
-                   "  --tail SECONDS       time rendered after the last MIDI event, 0 to 60,\n"
-                   "                       default 2.5\n"
-                   "  --tap STAGE          writes the signal as it leaves a stage instead of the\n"
-                   "                       output: generator (left upper, right lower manual),\n"
-                   "                       scanner, drive, reverb (mono organ on the left) or output\n"
-                   "\n"
-                   "On a terminal a progress bar shows on stderr for renders longer than a\n"
-                   "second; each file ends with a line giving its length, peak level and speed.\n"
-                   "\n"
-                   "examples:\n"
-                   "  quarbell render song.mid -o song.wav\n"
-                   "  quarbell render song.mid -o song.flac --preset \"Mabrek Gospel\" --set FastLeslie=on\n"
-                   "  quarbell render a.mid b.mid -d renders --format flac --bits 16\n"
-                   "  quarbell render song.mid -o song.aiff --state mysound.bin --rate 96000\n";
+                   "on, any other channel plays both manuals, divided at middle C.\n"
+                   "Controller 1 (mod wheel) switches the rotary speaker: with the Classic\n"
+                   "cabinet (the default) "
+                + wheelZone (MidiInput::fastWheelThreshold, midi::maxValue) + " is fast, "
+                + wheelZone (0, MidiInput::fastWheelThreshold - 1)
+                + " slow; with the Studio\n"
+                  "cabinet (rotaryModel=studio) "
+                + wheelZone (0, MidiInput::studioStopWheelThreshold - 1) + " is slow, "
+                + wheelZone (MidiInput::studioStopWheelThreshold, MidiInput::studioFastWheelThreshold - 1)
+                + " stops the rotors\n"
+                  "(rotaryStop) and "
+                + wheelZone (MidiInput::studioFastWheelThreshold, midi::maxValue)
+                + " is fast.\n"
+                  "\n"
+                  "output:\n"
+                  "  -o, --output FILE    the file to write; its extension picks the format:\n"
+                  "                       .wav, .aif/.aiff or .flac\n"
+                  "  -d, --output-dir DIR one file per input, DIR/NAME.wav (or .aiff, .flac)\n"
+                  "  --format F           wav, aiff or flac: the files' format with -d (default\n"
+                  "                       wav); with -o it must agree with the file's extension\n"
+                  "  --bits N             16, 24 or 32; default 32-bit float for WAV, 24 for\n"
+                  "                       AIFF and FLAC (which take only 16 or 24)\n"
+                  "  -q, --quiet          prints nothing but errors\n"
+                  "\n"
+                  "sound:\n"
+                  "  --preset NAME|FILE   starts from a factory preset ('quarbell presets') or\n"
+                  "                       one of your own: a name saved in the editor's preset\n"
+                  "                       folder, ~/.local/share/Quarbell/Presets (or\n"
+                  "                       $XDG_DATA_HOME/Quarbell/Presets), or a .quarbellpreset\n"
+                  "                       file; a name that is both plays the factory preset.\n"
+                  "                       The split keyboard switch stays as it was\n"
+                  "  --state FILE         starts from a saved settings blob, before --preset\n"
+                  "  --map FILE|NAME      the controller map the song's controllers go through:\n"
+                  "                       a .quarbellmap file, or a shipped profile ('quarbell\n"
+                  "                       maps'); replaces the map of --state or --preset\n"
+                  "  --set ID=VALUE       sets a parameter in its own range after the preset,\n"
+                  "                       e.g. drawbar3=4.5, vcMode=C-3, leslieOnOff=off;\n"
+                  "                       repeatable ('quarbell params' lists them)\n"
+                  "\n"
+                  "rendering:\n"
+                  "  --rate HZ            sample rate, 8000 to 384000, default 48000\n"
+                  "  --block N            block size in samples, 1 to 8192, default 512\n"
+                  "  --tail SECONDS       time rendered after the last MIDI event, 0 to 60,\n"
+                  "                       default 2.5\n"
+                  "  --tap STAGE          writes the signal as it leaves a stage instead of the\n"
+                  "                       output: generator (left upper, right lower manual),\n"
+                  "                       scanner, drive, reverb (mono organ on the left) or output\n"
+                  "\n"
+                  "On a terminal a progress bar shows on stderr for renders longer than a\n"
+                  "second; each file ends with a line giving its length, peak level and speed.\n"
+                  "Ctrl-C (or a TERM signal) stops the render and removes the file it was\n"
+                  "writing; the exit status is then 130 (143 for TERM).\n"
+                  "\n"
+                  "examples:\n"
+                  "  quarbell render song.mid -o song.wav\n"
+                  "  quarbell render song.mid -o song.flac --preset \"Mabrek Gospel\" --set FastLeslie=on\n"
+                  "  quarbell render a.mid b.mid -d renders --format flac --bits 16\n"
+                  "  quarbell render song.mid -o song.aiff --state mysound.bin --rate 96000\n";
 
         case Command::state:
             return "usage: quarbell state -o FILE [--state FILE] [--map FILE|NAME] [--preset NAME]\n"
@@ -133,11 +157,12 @@ juce::String usageText (Command topic)
         case Command::help:
         default:
             return "usage: quarbell render IN.mid... (-o OUT.wav | -d FOLDER) [options]\n"
-                   "       quarbell state -o FILE [--state FILE] [--preset NAME] [--set ID=VALUE]...\n"
+                   "       quarbell state -o FILE [--state FILE] [--map FILE|NAME] [--preset NAME]\n"
+                   "                      [--set ID=VALUE]...\n"
                    "       quarbell cabinet IN.wav -o OUT.wav [--preset NAME] [--set ID=VALUE]...\n"
                    "       quarbell filters [--rate HZ]\n"
                    "       quarbell presets | params | maps\n"
-                   "       quarbell --help | COMMAND --help | --version\n"
+                   "       quarbell --help | COMMAND --help | help COMMAND | --version\n"
                    "\n"
                    "Quarbell, a tonewheel organ with a rotary speaker, on the command line.\n"
                    "\n"
@@ -152,7 +177,8 @@ juce::String usageText (Command topic)
                    "  maps      lists the shipped controller profiles for organ hardware\n"
                    "\n"
                    "Errors go to stderr as one line starting 'quarbell: error: ', with exit\n"
-                   "status 2; no output file is left behind.\n"
+                   "status 2; no output file is left behind. Nor is one after Ctrl-C, which\n"
+                   "stops a render with exit status 130 (143 after a TERM signal).\n"
                    "\n"
                    "examples:\n"
                    "  quarbell render examples/demo.mid -o demo.wav\n"

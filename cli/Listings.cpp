@@ -82,8 +82,24 @@ template <typename Table, typename Labels> juce::String tableText (const Table& 
 
 juce::String parameterTableText ()
 {
+    juce::String named;
+
+    for (size_t i = 0; i < parameterTable.size (); ++i)
+    {
+        const auto id = static_cast<ParameterId> (i);
+        const auto names = valueNames (id);
+        juce::StringArray values;
+
+        for (int k = 0; k < names.count; ++k)
+            values.add (juce::String (parameterInfo (id).minimum + (float) k) + " " + names.labels[k]);
+
+        if (names.count > 0)
+            named << parameterInfo (id).id << ": " << values.joinIntoString (", ")
+                  << " (--set takes the number or the name)\n";
+    }
+
     return tableText (parameterTable, [] (size_t i) { return choiceLabels (static_cast<ParameterId> (i)); })
-        + "\nDrawbars: 0 is pulled fully out (loudest), 8 pushed in (silent).\n";
+        + "\nDrawbars: 0 is pulled fully out (loudest), 8 pushed in (silent).\n" + named;
 }
 
 juce::String cabinetParameterTableText ()

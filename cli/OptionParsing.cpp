@@ -157,7 +157,24 @@ ParameterSetting parseSetting (const juce::String& text, const SettingTable& tab
         throw invalid (names.joinIntoString ("/").toLowerCase ());
     }
 
+    const auto names = table.valueNames != nullptr ? table.valueNames (index) : ChoiceLabels {};
+    const auto plain = [] (const juce::String& t) { return t.trim ().removeCharacters ("-").toLowerCase (); };
+
+    for (int k = 0; k < names.count; ++k)
+        if (plain (valueText) == plain (names.labels[k]))
+            return { id, info->minimum + (float) k };
+
     const auto value = parseNumber (valueText);
+
+    if (!value && names.count > 0)
+    {
+        juce::StringArray list;
+
+        for (int k = 0; k < names.count; ++k)
+            list.add (names.labels[k]);
+
+        throw invalid ("a whole number from " + range + " or " + list.joinIntoString ("/"));
+    }
 
     if (!value)
         throw invalid ("a number");

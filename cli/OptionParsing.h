@@ -125,10 +125,12 @@ bool readArguments (
 struct SettingTable
 {
     template <std::size_t N>
-    SettingTable (const std::array<ParameterInfo, N>& table, ChoiceLabels (*labelsOf) (int index), const char* list)
+    SettingTable (const std::array<ParameterInfo, N>& table, ChoiceLabels (*labelsOf) (int index), const char* list,
+        ChoiceLabels (*namesOf) (int index) = nullptr)
         : entries (table.data ())
         , count ((int) N)
         , labels (labelsOf)
+        , valueNames (namesOf)
         , listCommand (list)
     {
     }
@@ -136,11 +138,13 @@ struct SettingTable
     const ParameterInfo* entries;
     int count;
     ChoiceLabels (*labels) (int index);
+    ChoiceLabels (*valueNames) (int index); // names whole numbers also go by, or null
     const char* listCommand;
 };
 
 // "ID=VALUE" for a parameter of the table. Toggles take on/off/true/false/1/0,
-// choices a label or its index. Throws CliError naming the closest ID to a
+// choices a label or its index, whole numbers with names (vcMode) a name in
+// any case, its hyphen optional. Throws CliError naming the closest ID to a
 // mistyped one.
 ParameterSetting parseSetting (const juce::String& text, const SettingTable& table);
 

@@ -3,6 +3,9 @@
 #include "Error.h"
 #include "OptionParsing.h"
 
+#include <optional>
+#include <utility>
+
 namespace quarbell::cli
 {
 
@@ -41,6 +44,25 @@ void parseNoArguments (ArgumentReader& reader, Options& options)
         unexpected (reader.arg ());
     }
 }
+
+// The command a word names, if any.
+std::optional<Command> commandNamed (const juce::String& word)
+{
+    const std::pair<const char*, Command> commands[] { { "render", Command::render }, { "state", Command::state },
+        { "cabinet", Command::cabinet }, { "filters", Command::filters }, { "presets", Command::presets },
+        { "params", Command::params }, { "maps", Command::maps }, { "help", Command::help } };
+
+    for (const auto& [name, command] : commands)
+        if (word == name)
+            return command;
+
+    return std::nullopt;
+}
+
+[[noreturn]] void unknownCommand (const juce::String& word)
+{
+    throw CliError (("unknown command '" + word + "' (try 'quarbell --help')").toStdString ());
+}
 } // namespace
 
 Options parseArguments (const juce::StringArray& args)
@@ -55,7 +77,30 @@ Options parseArguments (const juce::StringArray& args)
 
     if (first == "--help" || first == "-h" || first == "help")
     {
+        // "help render" as "render --help".
         options.command = Command::help;
+
+        if (args.size () > 2)
+            unexpected (args[2]);
+
+        if (args.size () == 2)
+        {
+            const auto topic = commandNamed (args[1]);
+
+            if (!topic)
+                unknownCommand (args[1]);
+
+            options.helpTopic = *topic;
+        }
+
+        return options;
+    }
+
+    // "render help" too, when nothing else follows.
+    if (args.size () == 2 && args[1] == "help" && commandNamed (first))
+    {
+        options.command = Command::help;
+        options.helpTopic = *commandNamed (first);
         return options;
     }
 
@@ -88,7 +133,7 @@ Options parseArguments (const juce::StringArray& args)
         parseNoArguments (reader, options);
     }
     else
-        throw CliError (("unknown command '" + first + "' (try 'quarbell --help')").toStdString ());
+        unknownCommand (first);
 
     return options;
 }

@@ -78,6 +78,7 @@ struct Options
     RenderSettings render;
     bool quiet = false;
     bool createOutputFolder = false; // -d makes its folder; -o needs an existing one
+    juce::StringArray notes; // said on stderr before the command runs, unless quiet
 
     juce::File stateOutput; // quarbell state -o
     int filterRate = 48000; // quarbell filters --rate
@@ -97,6 +98,20 @@ ParameterSetting parseParameterSetting (const juce::String& text);
 
 // Index of a factory preset by its exact name. Throws CliError listing the names.
 int findPreset (const juce::String& name);
+
+// What --preset NAME|FILE names.
+struct PresetChoice
+{
+    int factoryIndex = -1; // into the factory presets, or -1
+    juce::File file; // a preset file, or none
+    juce::String note; // what the user should know about the choice, or empty
+};
+
+// A path to an existing file, or one ending in .quarbellpreset, is that file.
+// Otherwise the factory preset of that exact name, else the player's preset
+// NAME.quarbellpreset in userFolder; a name that is both plays the factory
+// one, with a note saying so. Throws CliError listing both kinds of preset.
+PresetChoice findOrganPreset (const juce::String& value, const juce::File& userFolder);
 
 // Parses a stage name for --tap: generator, scanner, drive, reverb or output.
 // Throws CliError.

@@ -1,6 +1,7 @@
 #include "Render.h"
 
 #include "Error.h"
+#include "OptionParsing.h"
 
 #include <SettingsBlob.h>
 #include <UserPresets.h>
@@ -11,6 +12,8 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace quarbell::cli
 {
@@ -37,6 +40,27 @@ void readControllerMap (const juce::String& fileOrProfile, ControllerMap& contro
 {
     const auto* profile = findControllerProfile (fileOrProfile.toStdString ());
     const auto file = juce::File::getCurrentWorkingDirectory ().getChildFile (fileOrProfile);
+
+    if (profile == nullptr && !file.exists ())
+    {
+        // Most likely a profile's name mistyped: offer the nearest.
+        std::vector<std::string> stems;
+
+        for (int i = 0; i < numControllerProfiles (); ++i)
+            stems.push_back (
+                juce::String (controllerProfile (i).fileName).upToLastOccurrenceOf (".", false, false).toStdString ());
+
+        std::vector<const char*> names;
+
+        for (const auto& stem : stems)
+            names.push_back (stem.c_str ());
+
+        const auto suggestion = closestName (fileOrProfile, names);
+        throw CliError (("cannot read " + describe (file) + ": no such file, nor a shipped profile of that name"
+            + (suggestion.isNotEmpty () ? "; did you mean '" + suggestion + "'?" : juce::String ())
+            + " ('quarbell maps' lists the profiles)")
+                            .toStdString ());
+    }
 
     // A file of that name wins over a profile.
     const auto result = profile != nullptr && !file.existsAsFile ()

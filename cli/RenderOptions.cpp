@@ -7,8 +7,9 @@
 #include <presets/FactoryPresets.h>
 
 #include <algorithm>
-
+#include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace quarbell::cli
@@ -17,24 +18,21 @@ namespace quarbell::cli
 namespace
 {
 // The options that set the organ up, shared by render and state.
-bool readSetupOption (ArgumentReader& reader, OrganSetup& setup)
+bool readSetupOption (ArgumentReader& reader, Options& options)
 {
     const auto& arg = reader.arg ();
+    auto& setup = options.render.setup;
 
     if (arg == "--set")
         setup.parameters.push_back (parseParameterSetting (reader.value ()));
     else if (arg == "--preset")
     {
-        // A factory preset by name, else a preset file of the player's own.
-        const auto value = reader.value ();
-        const auto file = resolvePath (value);
-        const bool factory = std::any_of (std::begin (factoryPresetsNames), std::end (factoryPresetsNames),
-            [&value] (const char* name) { return value == name; });
+        const auto choice = findOrganPreset (reader.value (), userpresets::defaultFolder ());
+        setup.presetIndex = choice.factoryIndex;
+        setup.presetFile = choice.file;
 
-        if (!factory && (file.existsAsFile () || value.endsWithIgnoreCase (userpresets::fileExtension)))
-            setup.presetFile = file;
-        else
-            setup.presetIndex = findPreset (value);
+        if (choice.note.isNotEmpty ())
+            options.notes.add (choice.note);
     }
     else if (arg == "--state")
         setup.stateFile = resolvePath (reader.value ());
@@ -44,6 +42,22 @@ bool readSetupOption (ArgumentReader& reader, OrganSetup& setup)
         return false;
 
     return true;
+}
+
+juce::String inQuotes (const juce::String& s)
+{
+    // Double quotes: one factory name holds an apostrophe.
+    return "\"" + s + "\"";
+}
+
+juce::String factoryPresetList ()
+{
+    juce::StringArray names;
+
+    for (const char* preset : factoryPresetsNames)
+        names.add (inQuotes (preset));
+
+    return names.joinIntoString (", ");
 }
 
 } // namespace
@@ -57,7 +71,7 @@ void parseRender (ArgumentReader& reader, Options& options)
 
     const auto option = [&] (const juce::String& arg)
     {
-        if (readSetupOption (reader, options.render.setup))
+        if (readSetupOption (reader, options))
             return true;
 
         if (arg == "-o" || arg == "--output")
@@ -101,11 +115,16 @@ void parseRender (ArgumentReader& reader, Options& options)
         if (inputs.size () > 1)
             throw CliError ("-o takes one input; use -d FOLDER to render several files");
 
-        if (formatName)
-            throw CliError ("--format goes with -d; with -o the file's extension names the format");
-
         const auto target = resolvePath (output);
-        options.format = makeOutputFormat (audioFileTypeOf (target), bits);
+        const auto type = audioFileTypeOf (target);
+
+        // The extension names the format; a --format saying the same is harmless.
+        if (formatName && *formatName != type)
+            throw CliError (("--format " + fileExtension (*formatName).substring (1) + " disagrees with "
+                + target.getFileName () + ": with -o the file's extension names the format")
+                                .toStdString ());
+
+        options.format = makeOutputFormat (type, bits);
         options.jobs.push_back ({ resolvePath (inputs[0]), target });
     }
     else
@@ -113,6 +132,11 @@ void parseRender (ArgumentReader& reader, Options& options)
         options.format = makeOutputFormat (formatName.value_or (AudioFileType::wav), bits);
         options.createOutputFolder = true;
         const auto dir = resolvePath (folder);
+
+        if (dir.existsAsFile ())
+            throw CliError (("cannot write into " + dir.getFullPathName ()
+                + ": it is a file, not a folder (-d names the folder the renders go into; -o names one file)")
+                                .toStdString ());
 
         for (const auto& name : inputs)
         {
@@ -142,7 +166,7 @@ void parseState (ArgumentReader& reader, Options& options)
 
     const auto option = [&] (const juce::String& arg)
     {
-        if (readSetupOption (reader, options.render.setup))
+        if (readSetupOption (reader, options))
             return true;
 
         if (arg != "-o" && arg != "--output")
@@ -164,8 +188,8 @@ void parseState (ArgumentReader& reader, Options& options)
 ParameterSetting parseParameterSetting (const juce::String& text)
 {
     return parseSetting (text,
-        { parameterTable, [] (int index) { return choiceLabels (static_cast<ParameterId> (index)); },
-            "quarbell params" });
+        { parameterTable, [] (int index) { return choiceLabels (static_cast<ParameterId> (index)); }, "quarbell params",
+            [] (int index) { return valueNames (static_cast<ParameterId> (index)); } });
 }
 
 int findPreset (const juce::String& name)
@@ -174,18 +198,77 @@ int findPreset (const juce::String& name)
         if (name == factoryPresetsNames[(size_t) i])
             return i;
 
-    juce::StringArray names;
-
-    // Double quotes: one name holds an apostrophe.
-    const auto inQuotes = [] (const juce::String& s) { return "\"" + s + "\""; };
-
-    for (const char* preset : factoryPresetsNames)
-        names.add (inQuotes (preset));
-
     const auto suggestion = closestName (name, factoryPresetsNames);
     throw CliError (("unknown preset " + inQuotes (name)
-        + (suggestion.isNotEmpty () ? "; did you mean " + inQuotes (suggestion) + "?" : juce::String ())
-        + " The presets are: " + names.joinIntoString (", "))
+        + (suggestion.isNotEmpty () ? "; did you mean " + inQuotes (suggestion) + "?" : juce::String ("."))
+        + " The presets are: " + factoryPresetList ())
+                        .toStdString ());
+}
+
+PresetChoice findOrganPreset (const juce::String& value, const juce::File& userFolder)
+{
+    PresetChoice choice;
+    const auto file = resolvePath (value);
+    const int factory = (int) (std::find_if (std::begin (factoryPresetsNames), std::end (factoryPresetsNames),
+                                   [&value] (const char* name) { return value == name; })
+        - std::begin (factoryPresetsNames));
+    const bool isFactory = factory < numFactoryPresets;
+
+    // A name with a slash is a path, never a preset's name.
+    const auto ownName = value.endsWithIgnoreCase (userpresets::fileExtension)
+        ? value.dropLastCharacters ((int) std::strlen (userpresets::fileExtension))
+        : value;
+    const auto own = userpresets::isValidName (ownName) ? userFolder.getChildFile (ownName + userpresets::fileExtension)
+                                                        : juce::File ();
+    const bool isOwn = own != juce::File () && own.existsAsFile ();
+
+    if (!isFactory && (file.existsAsFile () || value.endsWithIgnoreCase (userpresets::fileExtension)))
+    {
+        choice.file = !file.existsAsFile () && isOwn ? own : file;
+        return choice;
+    }
+
+    if (isFactory)
+    {
+        choice.factoryIndex = factory;
+
+        if (isOwn)
+            choice.note = inQuotes (value) + " is a factory preset and one of yours (" + own.getFullPathName ()
+                + "): playing the factory one; give your file's path to play yours";
+
+        return choice;
+    }
+
+    if (isOwn)
+    {
+        choice.file = own;
+        return choice;
+    }
+
+    // Neither: name both kinds, so a typo shows beside what was meant.
+    const auto ownFiles = userpresets::list (userFolder);
+    std::vector<std::string> ownNames;
+    juce::StringArray ownQuoted;
+
+    for (const auto& f : ownFiles)
+    {
+        ownNames.push_back (f.getFileNameWithoutExtension ().toStdString ());
+        ownQuoted.add (inQuotes (f.getFileNameWithoutExtension ()));
+    }
+
+    std::vector<const char*> names (std::begin (factoryPresetsNames), std::end (factoryPresetsNames));
+
+    for (const auto& n : ownNames)
+        names.push_back (n.c_str ());
+
+    const auto suggestion = closestName (value, names);
+    const auto ownText = ownQuoted.isEmpty ()
+        ? "You have no presets of your own in " + userFolder.getFullPathName () + "."
+        : "Your presets (in " + userFolder.getFullPathName () + "): " + ownQuoted.joinIntoString (", ") + ".";
+
+    throw CliError (("unknown preset " + inQuotes (value)
+        + (suggestion.isNotEmpty () ? "; did you mean " + inQuotes (suggestion) + "?" : juce::String ("."))
+        + " The factory presets are: " + factoryPresetList () + ". " + ownText)
                         .toStdString ());
 }
 

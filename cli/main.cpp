@@ -2,6 +2,7 @@
 #include "Cabinet.h"
 #include "Commands.h"
 #include "Error.h"
+#include "Interrupt.h"
 #include "Options.h"
 #include "Render.h"
 #include "Report.h"
@@ -13,6 +14,40 @@ using namespace quarbell::cli;
 
 namespace
 {
+// The folders a run made for its output, removed again when it ends without
+// writing a file into them.
+class MadeFolders
+{
+public:
+    // Makes the folder with any missing parents. Throws CliError.
+    void make (const juce::File& folder, const juce::File& output)
+    {
+        if (folder.exists ())
+            return;
+
+        auto top = folder;
+
+        while (!top.getParentDirectory ().exists () && top.getParentDirectory () != top)
+            top = top.getParentDirectory ();
+
+        if (!folder.createDirectory ())
+            throw CliError (
+                ("cannot write " + output.getFullPathName () + ": cannot create its folder").toStdString ());
+
+        made.add (top);
+    }
+
+    ~MadeFolders ()
+    {
+        for (const auto& top : made)
+            if (top.findChildFiles (juce::File::findFiles, true).isEmpty ())
+                top.deleteRecursively ();
+    }
+
+private:
+    juce::Array<juce::File> made;
+};
+
 int render (const Options& options)
 {
     const auto& settings = options.render;
@@ -28,16 +63,15 @@ int render (const Options& options)
     configureOrgan (scratch, settings.setup);
 
     const bool showProgress = !options.quiet && ProgressBar::stderrIsTerminal ();
+    MadeFolders folders;
 
     for (size_t i = 0; i < options.jobs.size (); ++i)
     {
         const auto& job = options.jobs[i];
         const auto& song = songs[i];
-        const auto folder = job.output.getParentDirectory ();
 
-        if (options.createOutputFolder && !folder.exists () && !folder.createDirectory ())
-            throw CliError (
-                ("cannot write " + job.output.getFullPathName () + ": cannot create its folder").toStdString ());
+        if (options.createOutputFolder)
+            folders.make (job.output.getParentDirectory (), job.output);
 
         const auto total = renderLength (song, settings);
         const double startMs = juce::Time::getMillisecondCounterHiRes ();
@@ -53,8 +87,10 @@ int render (const Options& options)
                 writer.write (block);
                 done += block.getNumSamples ();
                 progress.update (done);
+                stopIfInterrupted ();
             });
 
+        stopIfInterrupted ();
         writer.commit ();
         progress.clear ();
 
@@ -86,6 +122,7 @@ int cabinet (const Options& options)
     AudioFileWriter writer (job.output, options.format, input.sampleRate, 2);
     const auto out = processCabinet (input, settings);
     writer.write (out);
+    stopIfInterrupted ();
     writer.commit ();
 
     if (!options.quiet)
@@ -124,6 +161,13 @@ int main (int argc, char* argv[])
     {
         const auto options = parseArguments (args);
 
+        if (!options.quiet)
+            for (const auto& note : options.notes)
+                std::cerr << "quarbell: note: " << note << std::endl;
+
+        if (options.command == Command::render || options.command == Command::cabinet)
+            catchInterrupts ();
+
         switch (options.command)
         {
             case Command::help:
@@ -152,6 +196,12 @@ int main (int argc, char* argv[])
             default:
                 return render (options);
         }
+    }
+    catch (const Interrupted& e)
+    {
+        // The unfinished file is gone with its writer; files finished before stay.
+        std::cerr << "quarbell: interrupted" << std::endl;
+        return 128 + e.signal;
     }
     catch (const std::exception& e) // CliError, or running out of memory
     {

@@ -115,6 +115,16 @@ struct ChoiceLabels
 inline constexpr const char* cabinetLabels[] { "Classic", "Studio" };
 inline constexpr const char* sustainPedalLabels[] { "Toggle", "Momentary", "Off" };
 
+// The scanner's positions as the panel names them, vcMode 0 to 5.
+inline constexpr const char* vibratoPositionNames[] { "V-1", "C-1", "V-2", "C-2", "V-3", "C-3" };
+
+// Names that whole-numbered parameters also take for their values, by
+// value from the minimum; empty for others.
+constexpr ChoiceLabels valueNames (ParameterId id) noexcept
+{
+    return id == ParameterId::vcMode ? ChoiceLabels { vibratoPositionNames, 6 } : ChoiceLabels {};
+}
+
 constexpr ChoiceLabels choiceLabels (ParameterId id) noexcept
 {
     switch (id)

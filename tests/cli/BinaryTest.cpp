@@ -8,11 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <tuple>
+#include <vector>
 
 using namespace quarbell::cli::test;
 
@@ -30,13 +36,15 @@ juce::String shellQuote (const juce::String& s)
 }
 
 // Runs in `folder`; stdout and stderr are captured beside it so they do
-// not show up among the files the run leaves.
-RunResult runCli (const juce::File& folder, const juce::StringArray& args)
+// not show up among the files the run leaves. environment: words for env(1),
+// such as "HOME=/x" or "-u XDG_DATA_HOME", already quoted.
+RunResult runCli (const juce::File& folder, const juce::StringArray& args, const juce::String& environment = {})
 {
     const auto outFile = folder.getSiblingFile (folder.getFileName () + ".out");
     const auto errFile = folder.getSiblingFile (folder.getFileName () + ".err");
 
-    juce::String command = "cd " + shellQuote (folder.getFullPathName ()) + " && " + shellQuote (QUARBELL_CLI_PATH);
+    juce::String command = "cd " + shellQuote (folder.getFullPathName ()) + " && env " + environment + " "
+        + shellQuote (QUARBELL_CLI_PATH);
 
     for (const auto& arg : args)
         command << " " << shellQuote (arg);
@@ -97,7 +105,8 @@ TEST (Binary, FailsWithOneLineErrorAndNoOutput)
         { { "render", "in.mid", "-o", "out.wav", "--set", "reverbAttenuation=1" }, { "from 0.2 to 0.95" } },
         { { "render", "in.mid", "-o", "out.wav", "--set", "vcMode=1.5" }, { "vcMode needs a whole number" } },
         { { "render", "in.mid", "-o", "out.wav", "--preset", "Gospel" },
-            { "unknown preset \"Gospel\"", "\"Corvo Jazz\"", "\"Wendle's sound of coaster\"", "\"Gentle Balad\"" } },
+            { "unknown preset \"Gospel\". The factory presets are: \"Corvo Jazz\"", "\"Wendle's sound of coaster\"",
+                "\"Gentle Balad\".", "You have no presets of your own in " } },
         { { "render", "in.mid", "-o", "out.wav", "--state", "none.bin" }, { "cannot read", "none.bin" } },
         { { "render", "in.mid", "-o", "out.wav", "--state", "in.mid" }, { "in.mid is not a Quarbell settings blob" } },
         { { "render", "in.mid", "-o", "out.wav", "--frobnicate" }, { "unknown option" } },
@@ -112,6 +121,20 @@ TEST (Binary, FailsWithOneLineErrorAndNoOutput)
             { "bad.quarbellmap: line 2: unknown parameter \"nosuch\"" } },
         { { "render", "in.mid", "-o", "out.wav", "--map", "in.mid" }, { "in.mid: line 1: not text" } },
         { { "state", "-o", "s.bin", "--map", "no-such-profile" }, { "cannot read", "no-such-profile" } },
+        // Each message says what is wrong in the user's own terms.
+        { { "render", "in.mid", "-o", "out.wav", "--map", "korg-cx3" },
+            { "cannot read", "korg-cx3: no such file, nor a shipped profile", "did you mean 'korg-cx-3'?" } },
+        { { "render", "in.mid", "-o", "out.wav", "--map", "range.quarbellmap" },
+            { "range.quarbellmap: line 1: bad option \"range=0..9\": its end 9 is above drawbar0's range, 0 to 8" } },
+        { { "render", "in.mid", "-o", "bad.mid.wav" }, { "cannot write", "bad.mid.wav: it is a folder" } },
+        { { "render", "in.mid", "-d", "in.mid" }, { "cannot write into", "in.mid: it is a file, not a folder" } },
+        { { "render", "in.mid", "-o", "in.mid/out.wav" }, { "cannot write", "in.mid is a file, not a folder" } },
+        { { "state", "-o", "in.mid/s.bin" }, { "cannot write", "in.mid is a file, not a folder" } },
+        { { "render", "in.mid", "-o", "out.wav", "--set", "vcMode=C4" },
+            { "vcMode needs a whole number from 0 to 5 or V-1/C-1/V-2/C-2/V-3/C-3, got 'C4'" } },
+        { { "render", "in.mid", "-o", "out.wav", "--format", "flac" },
+            { "--format flac disagrees with out.wav: with -o the file's extension names the format" } },
+        { { "help", "play" }, { "unknown command 'play'" } },
     };
 
     for (const auto& c : cases)
@@ -122,13 +145,16 @@ TEST (Binary, FailsWithOneLineErrorAndNoOutput)
         space.work.getChildFile ("bad.mid").replaceWithText ("MThd garbage");
         space.work.getChildFile ("bad.mid.wav").createDirectory ();
         space.work.getChildFile ("bad.quarbellmap").replaceWithText ("12 drawbar0\n13 nosuch\n");
+        space.work.getChildFile ("range.quarbellmap").replaceWithText ("12 drawbar0 range=0..9\n");
 
         juce::StringArray args;
         for (auto* a : c.args)
             args.add (a);
 
         SCOPED_TRACE (args.joinIntoString (" "));
-        const auto result = runCli (space.work, args);
+        // No presets of the user's own, whatever the machine's home holds.
+        const auto result
+            = runCli (space.work, args, "XDG_DATA_HOME=" + shellQuote (space.temp.folder.getFullPathName ()));
 
         EXPECT_EQ (result.exitCode, 2);
         EXPECT_TRUE (result.err.startsWith ("quarbell: error: ")) << result.err;
@@ -137,7 +163,8 @@ TEST (Binary, FailsWithOneLineErrorAndNoOutput)
         EXPECT_EQ (result.err.indexOfChar ('\n'), result.err.length () - 1) << "not one line: " << result.err;
         EXPECT_TRUE (result.out.isEmpty ()) << result.out;
         EXPECT_EQ (filesIn (space.work),
-            juce::StringArray ({ "bad.mid", "bad.mid.wav", "bad.quarbellmap", "in.mid", "silent.mid" }));
+            juce::StringArray (
+                { "bad.mid", "bad.mid.wav", "bad.quarbellmap", "in.mid", "range.quarbellmap", "silent.mid" }));
         EXPECT_EQ (
             space.work.getChildFile ("bad.mid.wav").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
     }
@@ -190,6 +217,24 @@ TEST (Binary, PrintsVersionAndHelp)
     EXPECT_TRUE (renderHelp.out.contains ("--preset NAME")) << renderHelp.out;
     EXPECT_TRUE (renderHelp.out.contains ("examples:")) << renderHelp.out;
     EXPECT_NE (renderHelp.out, help.out);
+
+    // "help COMMAND" and "COMMAND help" print what "COMMAND --help" prints.
+    for (const char* command : { "render", "state", "cabinet", "filters", "presets", "params", "maps" })
+    {
+        SCOPED_TRACE (command);
+        const auto expected = runCli (space.work, { command, "--help" });
+        ASSERT_EQ (expected.exitCode, 0);
+
+        for (const auto& args : { juce::StringArray { "help", command }, juce::StringArray { command, "help" } })
+        {
+            const auto result = runCli (space.work, args);
+            EXPECT_EQ (result.exitCode, 0) << args.joinIntoString (" ");
+            EXPECT_EQ (result.out, expected.out) << args.joinIntoString (" ");
+            EXPECT_TRUE (result.err.isEmpty ()) << result.err;
+        }
+    }
+
+    EXPECT_NE (runCli (space.work, { "help", "cabinet" }).out, help.out);
 }
 
 TEST (Binary, ListsPresetsAndParameters)
@@ -216,8 +261,11 @@ TEST (Binary, ListsPresetsAndParameters)
     auto lines = juce::StringArray::fromLines (params.out);
     lines.removeEmptyStrings ();
 
-    // A header, a row per parameter and a note on drawbars; the ID column lines up.
-    ASSERT_EQ (lines.size (), quarbell::numParameters + 2) << params.out;
+    // A header, a row per parameter, a note on drawbars and one on the
+    // scanner's named positions; the ID column lines up.
+    ASSERT_EQ (lines.size (), quarbell::numParameters + 3) << params.out;
+    EXPECT_EQ (lines[lines.size () - 1],
+        "vcMode: 0 V-1, 1 C-1, 2 V-2, 3 C-2, 4 V-3, 5 C-3 (--set takes the number or the name)");
     const int idColumn = lines[0].indexOf ("ID");
     const std::pair<int, const char*> rows[] { { 1, " 0  drawbar0 " }, { 24, "23  FastLeslie " }, { 33, "32  vcMode " },
         { 37, "36  reverbAttenuation " } };
@@ -523,4 +571,198 @@ TEST (Binary, PedalDrawbarsSetFromTheCommandLine)
     }
 
     EXPECT_NEAR (measureFrequency (x.data (), 24000, 96000, eight.sampleRate), 65.406, 0.2);
+}
+
+// A preset saved in the editor's folder plays by its name: under
+// $XDG_DATA_HOME, or ~/.local/share without it; the same sound as its path.
+TEST (Binary, PlaysThePlayersPresetsByName)
+{
+    struct Case
+    {
+        const char* label;
+        const char* folder; // the preset folder, under the temp folder
+        const char* environment; // with TEMP standing for the temp folder
+    };
+
+    const Case cases[] {
+        { "XDG_DATA_HOME", "data/Quarbell/Presets", "XDG_DATA_HOME=TEMP/data HOME=TEMP/nobody" },
+        { "home", "home/.local/share/Quarbell/Presets", "-u XDG_DATA_HOME HOME=TEMP/home" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        Workspace space;
+        const auto environment
+            = juce::String (c.environment).replace ("TEMP", shellQuote (space.temp.folder.getFullPathName ()));
+        const auto folder = space.temp.folder.getChildFile (c.folder);
+        ASSERT_TRUE (folder.createDirectory ());
+        writeMidiFile (space.work.getChildFile ("in.mid"), { { 1, 60, 0.0, 0.3 }, { 2, 48, 0.0, 0.3 } });
+
+        const auto preset = folder.getChildFile ("MyJazz.quarbellpreset");
+        ASSERT_EQ (runCli (space.work,
+                       { "state", "-o", preset.getFullPathName (), "--preset", "Corvo Jazz", "--set", "drawbar8=0" })
+                       .exitCode,
+            0);
+
+        const auto render = [&] (const juce::String& output, const juce::String& presetArgument)
+        {
+            const auto result = runCli (space.work,
+                { "render", "in.mid", "-o", output, "--tail", "0.1", "--preset", presetArgument, "--quiet" },
+                environment);
+            EXPECT_EQ (result.exitCode, 0) << result.err;
+            EXPECT_TRUE (result.err.isEmpty ()) << result.err;
+            juce::MemoryBlock bytes;
+            space.work.getChildFile (output).loadFileAsData (bytes);
+            return bytes;
+        };
+
+        const auto byName = render ("name.wav", "MyJazz");
+        EXPECT_GT (byName.getSize (), 1000u);
+        EXPECT_EQ (byName, render ("path.wav", preset.getFullPathName ()));
+        EXPECT_NE (byName, render ("factory.wav", "Corvo Jazz"));
+
+        // A mistyped name: the message names the player's presets and their folder.
+        const auto typo
+            = runCli (space.work, { "render", "in.mid", "-o", "typo.wav", "--preset", "MyJaz" }, environment);
+        EXPECT_EQ (typo.exitCode, 2);
+        EXPECT_TRUE (typo.err.contains ("did you mean \"MyJazz\"?")) << typo.err;
+        EXPECT_TRUE (typo.err.contains ("Your presets (in " + folder.getFullPathName () + "): \"MyJazz\"."))
+            << typo.err;
+
+        // One of the player's named as a factory preset: the factory one plays, and a note says so.
+        preset.copyFileTo (folder.getChildFile ("Corvo Jazz.quarbellpreset"));
+        const auto shadowed = runCli (space.work,
+            { "render", "in.mid", "-o", "shadow.wav", "--tail", "0.1", "--preset", "Corvo Jazz" }, environment);
+        EXPECT_EQ (shadowed.exitCode, 0) << shadowed.err;
+        EXPECT_TRUE (shadowed.err.startsWith ("quarbell: note: \"Corvo Jazz\" is a factory preset and one of yours"))
+            << shadowed.err;
+        juce::MemoryBlock shadow;
+        space.work.getChildFile ("shadow.wav").loadFileAsData (shadow);
+        EXPECT_EQ (shadow, render ("factory-again.wav", "Corvo Jazz"));
+    }
+}
+
+namespace
+{
+// Starts the program in `folder` with INT and TERM at their default action
+// (a shell's background job would ignore INT) and its output discarded.
+pid_t startCli (const juce::File& folder, const juce::StringArray& args)
+{
+    std::vector<std::string> words { QUARBELL_CLI_PATH };
+
+    for (const auto& a : args)
+        words.push_back (a.toStdString ());
+
+    std::vector<char*> argv;
+
+    for (auto& w : words)
+        argv.push_back (w.data ());
+
+    argv.push_back (nullptr);
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init (&attributes);
+    sigset_t defaults;
+    sigemptyset (&defaults);
+    sigaddset (&defaults, SIGINT);
+    sigaddset (&defaults, SIGTERM);
+    posix_spawnattr_setsigdefault (&attributes, &defaults);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGDEF);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+
+    // posix_spawn has no working folder of its own before glibc 2.29's _np call.
+    const auto previous = juce::File::getCurrentWorkingDirectory ();
+    folder.setAsCurrentWorkingDirectory ();
+    pid_t pid = -1;
+    const int error = posix_spawn (&pid, argv[0], &actions, &attributes, argv.data (), environ);
+    previous.setAsCurrentWorkingDirectory ();
+
+    posix_spawn_file_actions_destroy (&actions);
+    posix_spawnattr_destroy (&attributes);
+    return error == 0 ? pid : -1;
+}
+
+// Waits up to `seconds` for the child; its wait status, or -1 (and it is killed).
+int waitFor (pid_t pid, double seconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes () + seconds * 1000.0;
+    int status = 0;
+
+    while (juce::Time::getMillisecondCounterHiRes () < end)
+    {
+        if (waitpid (pid, &status, WNOHANG) == pid)
+            return status;
+
+        juce::Thread::sleep (20);
+    }
+
+    kill (pid, SIGKILL);
+    waitpid (pid, &status, 0);
+    return -1;
+}
+
+// Whether a file whose name holds "temp" shows anywhere under the folder.
+bool holdsTemporaryFile (const juce::File& folder)
+{
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+        if (f.getFileName ().contains ("temp"))
+            return true;
+
+    return false;
+}
+} // namespace
+
+// Ctrl-C or TERM in the middle of a long render: the unfinished file goes,
+// so does a folder the run made for it, and the status says which signal.
+TEST (Binary, InterruptedRenderLeavesNothing)
+{
+    struct Case
+    {
+        int signal;
+        int status;
+        std::vector<const char*> output;
+    };
+
+    const Case cases[] {
+        { SIGINT, 130, { "-o", "out.wav" } },
+        { SIGTERM, 143, { "-o", "out.flac" } },
+        { SIGINT, 130, { "-d", "renders/new" } },
+        { SIGTERM, 143, { "-d", "renders/new", "--format", "aiff" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.signal) + " " + c.output[1]);
+        Workspace space;
+        writeMidiFile (space.work.getChildFile ("in.mid"), { { 1, 60, 0.0, 1.0 } });
+
+        // A minute of tail at the highest rate, a sample a block: far longer
+        // than the test waits.
+        juce::StringArray args { "render", "in.mid", "--rate", "384000", "--block", "1", "--tail", "60" };
+        for (auto* a : c.output)
+            args.add (a);
+
+        const auto pid = startCli (space.work, args);
+        ASSERT_GT (pid, 0);
+
+        // Rendering has begun once the temporary file is there.
+        const auto giveUp = juce::Time::getMillisecondCounterHiRes () + 30000.0;
+        while (!holdsTemporaryFile (space.work) && juce::Time::getMillisecondCounterHiRes () < giveUp)
+            juce::Thread::sleep (10);
+
+        ASSERT_TRUE (holdsTemporaryFile (space.work)) << "no temporary file after 30 s";
+        juce::Thread::sleep (200);
+        ASSERT_EQ (kill (pid, c.signal), 0);
+
+        const int status = waitFor (pid, 30.0);
+        ASSERT_NE (status, -1) << "still running 30 s after the signal";
+        ASSERT_TRUE (WIFEXITED (status)) << "ended by signal " << (WIFSIGNALED (status) ? WTERMSIG (status) : 0);
+        EXPECT_EQ (WEXITSTATUS (status), c.status);
+        EXPECT_EQ (filesIn (space.work), juce::StringArray ({ "in.mid" }));
+    }
 }

@@ -1,5 +1,6 @@
 #include "Options.h"
 #include "Error.h"
+#include "TestSupport.h"
 
 #include <presets/FactoryPresets.h>
 
@@ -46,6 +47,11 @@ TEST (Options, AcceptsValidRenderCommands)
         // A choice by its label in any case, or by its index.
         { "render in.mid -o out.wav --set rotaryModel=Studio --set sustainPedal=2", 48000, 512, 2.5,
             { { "rotaryModel", 1.0f }, { "sustainPedal", 2.0f } } },
+        // The scanner positions by the panel's names, in any case, the hyphen optional.
+        { "render in.mid -o out.wav --set vcMode=V-1 --set vcMode=c1 --set vcMode=V2 --set vcMode=c-2", 48000, 512, 2.5,
+            { { "vcMode", 0.0f }, { "vcMode", 1.0f }, { "vcMode", 2.0f }, { "vcMode", 3.0f } } },
+        { "render in.mid -o out.wav --set vcMode=v-3 --set vcMode=C3", 48000, 512, 2.5,
+            { { "vcMode", 4.0f }, { "vcMode", 5.0f } } },
     };
 
     const auto cwd = juce::File::getCurrentWorkingDirectory ();
@@ -88,7 +94,8 @@ TEST (Options, RejectsBadArguments)
         { "render in.mid", "needs an output file" },
         { "render a.mid b.mid -o out.wav", "-o takes one input" },
         { "render a.mid -o out.wav -d renders", "either -o FILE or -d FOLDER" },
-        { "render a.mid -o out.wav --format flac", "--format goes with -d" },
+        { "render a.mid -o out.wav --format flac", "--format flac disagrees with out.wav" },
+        { "render a.mid -o out.aiff --format wav", "--format wav disagrees with out.aiff" },
         { "render a.mid sub/a.mid -d renders", "would both write" },
         { "render in.mid -o out.mp3", "unsupported extension '.mp3'" },
         { "render in.mid -o out", "no file extension" },
@@ -139,6 +146,12 @@ TEST (Options, RejectsBadArguments)
         { "render in.mid -o out.wav --set reverbAttenuation=0.1", "reverbAttenuation needs a value from 0.2 to 0.95" },
         { "render in.mid -o out.wav --set vcMode=2.5", "vcMode needs a whole number" },
         { "render in.mid -o out.wav --set vcMode=6", "vcMode needs a value from 0 to 5" },
+        { "render in.mid -o out.wav --set vcMode=C4",
+            "vcMode needs a whole number from 0 to 5 or V-1/C-1/V-2/C-2/V-3/C-3" },
+        { "render in.mid -o out.wav --set vcMode=chorus", "or V-1/C-1/V-2/C-2/V-3/C-3, got 'chorus'" },
+        { "render in.mid -o out.wav --set drawbar3=C3", "drawbar3 needs a number" },
+        { "help play", "unknown command 'play'" },
+        { "help render cabinet", "unexpected argument 'cabinet'" },
         { "render in.mid -o out.wav --set leslieOnOff=maybe", "leslieOnOff needs on/off" },
         { "render in.mid -o out.wav --set leslieOnOff=0.5", "leslieOnOff needs on/off" },
         { "render in.mid -o out.wav --set percussion=2", "percussion needs on/off" },
@@ -179,6 +192,15 @@ TEST (Options, RecognisesCommandsAndHelpTopics)
         { "state --help", Command::help, Command::state },
         { "filters -h", Command::help, Command::filters },
         { "presets --help", Command::help, Command::presets },
+        // "help COMMAND", and "COMMAND help" with nothing after it, as COMMAND --help.
+        { "help render", Command::help, Command::render },
+        { "help cabinet", Command::help, Command::cabinet },
+        { "--help state", Command::help, Command::state },
+        { "help help", Command::help, Command::help },
+        { "cabinet help", Command::help, Command::cabinet },
+        { "render help", Command::help, Command::render },
+        { "filters help", Command::help, Command::filters },
+        { "maps help", Command::help, Command::maps },
         { "--version", Command::version, Command::help },
         { "presets", Command::presets, Command::help },
         { "params", Command::params, Command::help },
@@ -270,6 +292,10 @@ TEST (Options, OutputFormatsFollowExtensionsAndBits)
         { "render in.mid -d renders", AudioFileType::wav, 32, "renders/in.wav" },
         { "render in.mid -d renders --format aif", AudioFileType::aiff, 24, "renders/in.aiff" },
         { "render songs/in.mid -d renders --format FLAC --bits 16", AudioFileType::flac, 16, "renders/in.flac" },
+        // With -o a --format that agrees with the extension is harmless.
+        { "render in.mid -o out.flac --format flac", AudioFileType::flac, 24, "out.flac" },
+        { "render in.mid -o out.aif --format aiff", AudioFileType::aiff, 24, "out.aif" },
+        { "render in.mid -o OUT.WAV --format wav --bits 24", AudioFileType::wav, 24, "OUT.WAV" },
     };
 
     const auto cwd = juce::File::getCurrentWorkingDirectory ();
@@ -291,4 +317,83 @@ TEST (Options, OutputFormatsFollowExtensionsAndBits)
     for (size_t i = 0; i < 3; ++i)
         EXPECT_EQ (several.jobs[i].output,
             cwd.getChildFile ("out").getChildFile (juce::String::charToString ((juce::juce_wchar) ('a' + i)) + ".wav"));
+}
+
+// --preset NAME finds the player's own presets in the editor's folder too;
+// a factory name plays the factory preset, with a note when one of the
+// player's has the same name; paths stay paths.
+TEST (Options, FindsThePlayersPresetsByName)
+{
+    quarbell::cli::test::TempFolder temp;
+    const auto folder = temp.folder.getChildFile ("Presets");
+    folder.createDirectory ();
+
+    for (const char* name : { "MyJazz", "Corvo Jazz", "late night" })
+        folder.getChildFile (juce::String (name) + ".quarbellpreset").replaceWithText ("a blob");
+
+    const auto cwd = juce::File::getCurrentWorkingDirectory ();
+
+    struct Case
+    {
+        const char* value;
+        int factoryIndex;
+        juce::File file;
+        const char* note; // part of the note, or empty for none
+    };
+
+    const Case cases[] {
+        { "MyJazz", -1, folder.getChildFile ("MyJazz.quarbellpreset"), "" },
+        { "late night", -1, folder.getChildFile ("late night.quarbellpreset"), "" },
+        { "MyJazz.quarbellpreset", -1, folder.getChildFile ("MyJazz.quarbellpreset"), "" },
+        { "Dark Solo", 11, {}, "" },
+        { "Corvo Jazz", 0, {}, "is a factory preset and one of yours" },
+        { "elsewhere/MyJazz.quarbellpreset", -1, cwd.getChildFile ("elsewhere/MyJazz.quarbellpreset"), "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.value);
+        const auto choice = findOrganPreset (c.value, folder);
+        EXPECT_EQ (choice.factoryIndex, c.factoryIndex);
+        EXPECT_EQ (choice.file, c.file);
+        EXPECT_EQ (choice.note.isEmpty (), juce::String (c.note).isEmpty ()) << choice.note;
+        EXPECT_TRUE (choice.note.contains (c.note)) << choice.note;
+    }
+
+    // Unknown: the message names both kinds and the folder, and offers the nearest.
+    const std::pair<const char*, std::vector<juce::String>> unknown[] {
+        { "MyJaz",
+            { "unknown preset \"MyJaz\"; did you mean \"MyJazz\"?", "\"Gentle Balad\"",
+                "Your presets (in " + folder.getFullPathName () + "): \"Corvo Jazz\", \"late night\", \"MyJazz\"." } },
+        { "Nothing like it", { "unknown preset \"Nothing like it\". The factory presets are: \"Corvo Jazz\"" } },
+    };
+
+    for (const auto& [value, parts] : unknown)
+    {
+        SCOPED_TRACE (value);
+
+        try
+        {
+            findOrganPreset (value, folder);
+            ADD_FAILURE () << "accepted";
+        }
+        catch (const CliError& e)
+        {
+            for (const auto& part : parts)
+                EXPECT_TRUE (juce::String (e.what ()).contains (part)) << e.what ();
+        }
+    }
+
+    // Without presets of one's own the message says where it looked.
+    try
+    {
+        findOrganPreset ("MyJazz", temp.folder.getChildFile ("none"));
+        ADD_FAILURE () << "accepted";
+    }
+    catch (const CliError& e)
+    {
+        EXPECT_TRUE (juce::String (e.what ()).contains (
+            "You have no presets of your own in " + temp.folder.getChildFile ("none").getFullPathName () + "."))
+            << e.what ();
+    }
 }

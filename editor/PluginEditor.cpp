@@ -5,6 +5,13 @@
 #include <UserPresets.h>
 #include <presets/FactoryPresets.h>
 
+#if JucePlugin_Build_Standalone
+#include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+#endif
+
 #include <cmath>
 #include <cstdlib>
 
@@ -482,7 +489,25 @@ void VelmoranAudioProcessorEditor::showOptionsMenu ()
         audioProcessor.getParameters ()[quarbell::indexOf (quarbell::ParameterId::sustainPedal)]);
     const int pedalMode = pedal != nullptr ? juce::roundToInt (plainValue (*pedal)) : -1;
 
-    auto menu = quarbell::optionsmenu::makeMenu (audioProcessor.controllerMap (), pedalMode);
+    juce::PopupMenu menu;
+
+    // The Standalone's window has no menu of its own: its settings come first here.
+    if (audioProcessor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+    {
+        const auto dots = juce::String::fromUTF8 ("\xe2\x80\xa6");
+        menu.addItem (audioSettingsItemId, "Audio/MIDI Settings" + dots);
+        menu.addSeparator ();
+        menu.addItem (saveStateItemId, "Save current state" + dots);
+        menu.addItem (loadStateItemId, "Load a saved state" + dots);
+        menu.addItem (resetStateItemId, "Reset to default state");
+        menu.addSeparator ();
+    }
+
+    const auto organMenu = quarbell::optionsmenu::makeMenu (audioProcessor.controllerMap (), pedalMode);
+
+    for (juce::PopupMenu::MenuItemIterator items (organMenu); items.next ();)
+        menu.addItem (items.getItem ());
+
     juce::PopupMenu zoomMenu;
 
     for (int i = 0; i < (int) std::size (zoomSteps); ++i)
@@ -501,6 +526,36 @@ void VelmoranAudioProcessorEditor::showOptionsMenu ()
 
 void VelmoranAudioProcessorEditor::applyOptionsItem (int item)
 {
+#if JucePlugin_Build_Standalone
+    if (item >= audioSettingsItemId && item <= resetStateItemId)
+    {
+        auto* holder = juce::StandalonePluginHolder::getInstance ();
+
+        if (holder == nullptr)
+            return;
+
+        if (item == audioSettingsItemId)
+            holder->showAudioSettingsDialog ();
+        else if (item == saveStateItemId)
+            holder->askUserToSaveState ();
+        else if (item == loadStateItemId)
+            holder->askUserToLoadState ();
+        else
+            // Replaces this editor: done after the menu's call has returned.
+            juce::MessageManager::callAsync (
+                []
+                {
+                    auto& desktop = juce::Desktop::getInstance ();
+
+                    for (int i = 0; i < desktop.getNumComponents (); ++i)
+                        if (auto* window = dynamic_cast<juce::StandaloneFilterWindow*> (desktop.getComponent (i)))
+                            window->resetToDefaultState ();
+                });
+
+        return;
+    }
+#endif
+
     auto& map = audioProcessor.controllerMap ();
     auto* pedal = dynamic_cast<juce::RangedAudioParameter*> (
         audioProcessor.getParameters ()[quarbell::indexOf (quarbell::ParameterId::sustainPedal)]);

@@ -43,6 +43,11 @@ public:
     static constexpr int showFolderItemId = 1003;
     // The Options menu's zoom items: step i at firstZoomItemId + i.
     static constexpr int firstZoomItemId = 900;
+    // The Standalone application's items, in its Options menu only.
+    static constexpr int audioSettingsItemId = 800;
+    static constexpr int saveStateItemId = 801;
+    static constexpr int loadStateItemId = 802;
+    static constexpr int resetStateItemId = 803;
 
     explicit VelmoranAudioProcessorEditor (VelmoranAudioProcessor& processor);
     ~VelmoranAudioProcessorEditor () override;
@@ -86,7 +91,9 @@ public:
     // Told of a preset that could not be loaded, saved, renamed or deleted;
     // a message box unless replaced.
     std::function<void (const juce::String&)> onPresetProblem;
-    // Opens the Options menu: the sustain pedal, the controller map as a whole and the zoom.
+    // Opens the Options menu: the sustain pedal, the controller map as a whole
+    // and the zoom; in the Standalone also the audio and MIDI settings and the
+    // saved state.
     juce::TextButton& getOptionsButton () noexcept { return optionsButton; }
     // Carries out an item of the Options menu.
     void applyOptionsItem (int item);

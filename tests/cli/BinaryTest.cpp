@@ -1,5 +1,6 @@
 // Runs the built quarbell program the way a user does.
 
+#include "AudioWriter.h"
 #include "TestSupport.h"
 
 #include <Parameters.h>
@@ -717,15 +718,22 @@ bool holdsTemporaryFile (const juce::File& folder)
 }
 } // namespace
 
-// Ctrl-C or TERM in the middle of a long render: the unfinished file goes,
-// so does a folder the run made for it, and the status says which signal.
+// Ctrl-C or TERM in the middle of a long render or cabinet run: the
+// unfinished file goes, so does a folder the run made for it, and the status
+// says which signal.
 TEST (Binary, InterruptedRenderLeavesNothing)
 {
+    // A minute of tail at the highest rate, a sample a block: far longer
+    // than the test waits.
+    const std::vector<const char*> longRender { "render", "in.mid", "--rate", "384000", "--block", "1", "--tail",
+        "60" };
+
     struct Case
     {
         int signal;
         int status;
-        std::vector<const char*> output;
+        std::vector<const char*> args; // after longRender's, or whole for the cabinet
+        bool cabinet = false;
     };
 
     const Case cases[] {
@@ -733,36 +741,51 @@ TEST (Binary, InterruptedRenderLeavesNothing)
         { SIGTERM, 143, { "-o", "out.flac" } },
         { SIGINT, 130, { "-d", "renders/new" } },
         { SIGTERM, 143, { "-d", "renders/new", "--format", "aiff" } },
+        { SIGTERM, 143, { "cabinet", "in.wav", "-o", "out.wav" }, true },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.signal) + " " + c.output[1]);
+        SCOPED_TRACE (juce::String (c.signal) + " " + c.args[1]);
         Workspace space;
-        writeMidiFile (space.work.getChildFile ("in.mid"), { { 1, 60, 0.0, 1.0 } });
+        juce::StringArray args;
 
-        // A minute of tail at the highest rate, a sample a block: far longer
-        // than the test waits.
-        juce::StringArray args { "render", "in.mid", "--rate", "384000", "--block", "1", "--tail", "60" };
-        for (auto* a : c.output)
+        if (c.cabinet)
+        {
+            // A minute of sound at 192 kHz: seconds of work for the cabinet.
+            juce::AudioBuffer<float> tone (1, 192000 * 60);
+            for (int i = 0; i < tone.getNumSamples (); ++i)
+                tone.setSample (0, i, 0.25f * std::sin (0.0144f * (float) i));
+            quarbell::cli::writeAudioFile (
+                space.work.getChildFile ("in.wav"), { quarbell::cli::AudioFileType::wav, 16 }, tone, 192000);
+        }
+        else
+        {
+            writeMidiFile (space.work.getChildFile ("in.mid"), { { 1, 60, 0.0, 1.0 } });
+
+            for (auto* a : longRender)
+                args.add (a);
+        }
+
+        for (auto* a : c.args)
             args.add (a);
 
+        const auto before = filesIn (space.work);
         const auto pid = startCli (space.work, args);
         ASSERT_GT (pid, 0);
 
-        // Rendering has begun once the temporary file is there.
+        // The work has begun once the temporary file is there.
         const auto giveUp = juce::Time::getMillisecondCounterHiRes () + 30000.0;
         while (!holdsTemporaryFile (space.work) && juce::Time::getMillisecondCounterHiRes () < giveUp)
-            juce::Thread::sleep (10);
+            juce::Thread::sleep (5);
 
         ASSERT_TRUE (holdsTemporaryFile (space.work)) << "no temporary file after 30 s";
-        juce::Thread::sleep (200);
         ASSERT_EQ (kill (pid, c.signal), 0);
 
         const int status = waitFor (pid, 30.0);
         ASSERT_NE (status, -1) << "still running 30 s after the signal";
         ASSERT_TRUE (WIFEXITED (status)) << "ended by signal " << (WIFSIGNALED (status) ? WTERMSIG (status) : 0);
         EXPECT_EQ (WEXITSTATUS (status), c.status);
-        EXPECT_EQ (filesIn (space.work), juce::StringArray ({ "in.mid" }));
+        EXPECT_EQ (filesIn (space.work), before);
     }
 }

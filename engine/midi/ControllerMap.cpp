@@ -118,26 +118,6 @@ int relativeTicks (ControllerMode mode, int value) noexcept
     }
 }
 
-bool readFloat (std::string_view text, float& value) noexcept
-{
-    // Plain decimal numbers only: from_chars for float is not in every
-    // standard library yet, so read them through a bounded copy.
-    char buffer[32];
-
-    if (text.empty () || text.size () >= sizeof (buffer))
-        return false;
-
-    for (char c : text)
-        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+'))
-            return false;
-
-    std::copy (text.begin (), text.end (), buffer);
-    buffer[text.size ()] = 0;
-    char* end = nullptr;
-    value = std::strtof (buffer, &end);
-    return end == buffer + text.size () && std::isfinite (value);
-}
-
 bool readInt (std::string_view text, int& value) noexcept
 {
     const auto [end, error] = std::from_chars (text.data (), text.data () + text.size (), value);
@@ -523,8 +503,8 @@ bool readControllerOption (std::string_view word, ParameterId id, ControllerEntr
         ControllerEntry ranged = entry;
         ranged.hasRange = true;
 
-        if (dots == std::string_view::npos || !readFloat (value.substr (0, dots), ranged.from)
-            || !readFloat (value.substr (dots + 2), ranged.to))
+        if (dots == std::string_view::npos || !readRangeNumber (value.substr (0, dots), ranged.from)
+            || !readRangeNumber (value.substr (dots + 2), ranged.to))
             return false;
 
         ranged.controller = ranged.isAssigned () ? ranged.controller : midi::channelVolume;
@@ -750,6 +730,26 @@ std::optional<float> controllerMessageValue (
         default:
             return finished (id, pressed ? at127 : at0);
     }
+}
+
+bool readRangeNumber (std::string_view text, float& value) noexcept
+{
+    // Plain decimal numbers only: from_chars for float is not in every
+    // standard library yet, so read them through a bounded copy.
+    char buffer[32];
+
+    if (text.empty () || text.size () >= sizeof (buffer))
+        return false;
+
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+'))
+            return false;
+
+    std::copy (text.begin (), text.end (), buffer);
+    buffer[text.size ()] = 0;
+    char* end = nullptr;
+    value = std::strtof (buffer, &end);
+    return end == buffer + text.size () && std::isfinite (value);
 }
 
 } // namespace quarbell

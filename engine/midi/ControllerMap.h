@@ -171,6 +171,9 @@ std::optional<float> controllerMessageValue (
 // False for a word that is not one, or a value out of range.
 bool readControllerOption (std::string_view word, ParameterId id, ControllerEntry& entry) noexcept;
 
+// A finite plain decimal number, as range= takes its ends.
+bool readRangeNumber (std::string_view text, float& value) noexcept;
+
 // The option words that describe how an entry differs from a plain one
 // (any channel, absolute, no range), each preceded by separator; "invert"
 // is left to the caller.

@@ -112,22 +112,6 @@ std::string numberText (float value)
     return buffer;
 }
 
-// A number as range= takes it: plain decimals.
-bool readNumber (std::string_view text, float& value)
-{
-    char buffer[32];
-
-    if (text.empty () || text.size () >= sizeof (buffer)
-        || text.find_first_not_of ("0123456789.+-") != std::string_view::npos)
-        return false;
-
-    std::copy (text.begin (), text.end (), buffer);
-    buffer[text.size ()] = 0;
-    char* end = nullptr;
-    value = std::strtof (buffer, &end);
-    return end == buffer + text.size () && std::isfinite (value);
-}
-
 // Why readControllerOption refused a word, as precisely as the word shows.
 std::string optionProblem (std::string_view word, ParameterId id)
 {
@@ -141,8 +125,8 @@ std::string optionProblem (std::string_view word, ParameterId id)
         const auto dots = value.find ("..");
         float ends[2] {};
 
-        if (dots == std::string_view::npos || !readNumber (value.substr (0, dots), ends[0])
-            || !readNumber (value.substr (dots + 2), ends[1]))
+        if (dots == std::string_view::npos || !readRangeNumber (value.substr (0, dots), ends[0])
+            || !readRangeNumber (value.substr (dots + 2), ends[1]))
             return bad + " (range=FROM..TO, two numbers in the parameter's own units)";
 
         const auto limits
